@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "canvas/PictureBox.h"
+
+#include "canvas/PictureSurface.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+PictureBox::PictureBox(PictureSurface& surface, QWidget* parent)
+    : QWidget(parent)
+    , m_surface(surface)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&m_surface, &PictureSurface::GeometryChanged, this, &PictureBox::FollowGeometry);
+    connect(&m_surface, &PictureSurface::Changed, this, [this](const QRect& area) {
+        const int b = m_surface.BorderPixels();
+        update(area.translated(b, b));
+    });
+    FollowGeometry();
+}
+
+void PictureBox::FollowGeometry()
+{
+    setGeometry(m_surface.GeometryPixels());
+    update();
+}
+
+QPointF PictureBox::ToSurface(const QPointF& widgetPos) const
+{
+    const int b = m_surface.BorderPixels();
+    return widgetPos - QPointF(b, b);
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const int b = m_surface.BorderPixels();
+    const QRect outer = rect();
+    if (b > 0) {
+        // A sunken two-pixel edge: shadow and dark shadow above and left, light and white below and right.
+        painter.fillRect(outer, QColor(0xF0, 0xF0, 0xF0));
+        painter.setPen(QColor(0xA0, 0xA0, 0xA0));
+        painter.drawLine(outer.topLeft(), outer.topRight());
+        painter.drawLine(outer.topLeft(), outer.bottomLeft());
+        painter.setPen(Qt::white);
+        painter.drawLine(outer.bottomLeft(), outer.bottomRight());
+        painter.drawLine(outer.topRight(), outer.bottomRight());
+        if (b > 1) {
+            const QRect inner = outer.adjusted(1, 1, -1, -1);
+            painter.setPen(QColor(0x69, 0x69, 0x69));
+            painter.drawLine(inner.topLeft(), inner.topRight());
+            painter.drawLine(inner.topLeft(), inner.bottomLeft());
+            painter.setPen(QColor(0xE3, 0xE3, 0xE3));
+            painter.drawLine(inner.bottomLeft(), inner.bottomRight());
+            painter.drawLine(inner.topRight(), inner.bottomRight());
+        }
+    }
+    const QRect area = event->rect().intersected(outer.adjusted(b, b, -b, -b));
+    if (!area.isEmpty())
+        painter.drawImage(area, m_surface.PersistentImage(), area.translated(-b, -b));
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    Q_EMIT MouseDown(event->button(), event->modifiers(), ToSurface(event->position()));
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    Q_EMIT MouseMove(event->buttons(), event->modifiers(), ToSurface(event->position()));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    Q_EMIT MouseUp(event->button(), event->modifiers(), ToSurface(event->position()));
+}

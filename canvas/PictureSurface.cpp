@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "canvas/PictureSurface.h"
+
+#include "dialogs/MeasurementUnits.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using MeasurementUnits::TwipsPerPixelX;
+using MeasurementUnits::TwipsPerPixelY;
+
+QRgb OleToRgb(OleColor colour)
+{
+    const auto c = static_cast<uint32_t>(colour);
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+OleColor RgbToOle(QRgb rgb)
+{
+    return static_cast<OleColor>((static_cast<uint32_t>(qBlue(rgb)) << 16) | (static_cast<uint32_t>(qGreen(rgb)) << 8)
+                                 | static_cast<uint32_t>(qRed(rgb)));
+}
+
+namespace {
+int TwipsToPixelsX(float twips)
+{
+    return static_cast<int>(std::lrint(static_cast<double>(twips) / static_cast<double>(TwipsPerPixelX())));
+}
+
+int TwipsToPixelsY(float twips)
+{
+    return static_cast<int>(std::lrint(static_cast<double>(twips) / static_cast<double>(TwipsPerPixelY())));
+}
+} // namespace
+
+PictureSurface::PictureSurface(const QString& name, int borderPixels, QObject* parent)
+    : QObject(parent)
+    , m_name(name)
+    , m_border(borderPixels)
+    , m_geometry(0, 0, 2 * borderPixels, 2 * borderPixels)
+{
+    m_dirtyLeft = INT_MAX;
+    m_dirtyTop = INT_MAX;
+    m_dirtyRight = INT_MIN;
+    m_dirtyBottom = INT_MIN;
+    m_image = QImage(0, 0, QImage::Format_RGB32);
+    SetDrawWidth(1);
+    ImageReplaced();
+}
+
+float PictureSurface::Left() const
+{
+    return static_cast<float>(m_geometry.x()) * TwipsPerPixelX();
+}
+
+float PictureSurface::Top() const
+{
+    return static_cast<float>(m_geometry.y()) * TwipsPerPixelY();
+}
+
+float PictureSurface::Width() const
+{
+    return static_cast<float>(m_geometry.width()) * TwipsPerPixelX();
+}
+
+float PictureSurface::Height() const
+{
+    return static_cast<float>(m_geometry.height()) * TwipsPerPixelY();
+}
+
+void PictureSurface::SetLeft(float twips)
+{
+    SetGeometryPixels(QRect(TwipsToPixelsX(twips), m_geometry.y(), m_geometry.width(), m_geometry.height()));
+}
+
+void PictureSurface::SetTop(float twips)
+{
+    SetGeometryPixels(QRect(m_geometry.x(), TwipsToPixelsY(twips), m_geometry.width(), m_geometry.height()));
+}
+
+void PictureSurface::SetWidth(float twips)
+{
+    SetGeometryPixels(QRect(m_geometry.x(), m_geometry.y(), TwipsToPixelsX(twips), m_geometry.height()));
+}
+
+void PictureSurface::SetHeight(float twips)
+{
+    SetGeometryPixels(QRect(m_geometry.x(), m_geometry.y(), m_geometry.width(), TwipsToPixelsY(twips)));
+}
+
+void PictureSurface::Move(float left, float top)
+{
+    SetGeometryPixels(QRect(TwipsToPixelsX(left), TwipsToPixelsY(top), m_geometry.width(), m_geometry.height()));
+}
+
+void PictureSurface::SetGeometryPixels(const QRect& outer)
+{
+    const QRect fixed(outer.x(), outer.y(), std::max(outer.width(), 2 * m_border),
+                      std::max(outer.height(), 2 * m_border));
+    if (fixed == m_geometry)
+        return;
+    const bool resized = fixed.size() != m_geometry.size();
+    m_geometry = fixed;
+    if (resized)
+        ResizeImage(fixed.width() - 2 * m_border, fixed.height() - 2 * m_border);
+    Q_EMIT GeometryChanged();
+}
+
+void PictureSurface::ResizeImage(int innerWidth, int innerHeight)
+{
+    if (innerWidth == m_image.width() && innerHeight == m_image.height())
+        return;
+    QImage grown(innerWidth, innerHeight, QImage::Format_RGB32);
+    grown.fill(OleToRgb(m_backColor));
+    if (!m_image.isNull()) {
+        QPainter painter(&grown);
+        painter.drawImage(0, 0, m_image);
+    }
+    m_image = grown;
+    ImageReplaced();
+    ChangedAll();
+}
+
+void PictureSurface::ImageReplaced()
+{
+    m_bits = m_image.isNull() ? nullptr : m_image.bits();
+    m_stride = m_image.bytesPerLine();
+    UpdateScale();
+}
+
+void PictureSurface::UpdateScale()
+{
+    switch (m_scaleMode) {
+    case kScaleTwips:
+        m_scaleWidth = static_cast<float>(m_image.width()) * TwipsPerPixelX();
+        m_scaleHeight = static_cast<float>(m_image.height()) * TwipsPerPixelY();
+        break;
+    case kScalePixels:
+        m_scaleWidth = static_cast<float>(m_image.width());
+        m_scaleHeight = static_cast<float>(m_image.height());
+        break;
+    default:
+        break;
+    }
+}
+
+void PictureSurface::SetPicture(const QImage& picture)
+{
+    m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32).copy();
+    if (m_autoSize && !m_picture.isNull())
+        SetGeometryPixels(QRect(m_geometry.topLeft(),
+                                QSize(m_picture.width() + 2 * m_border, m_picture.height() + 2 * m_border)));
+    Cls();
+}
+
+void PictureSurface::SetBackColor(OleColor colour)
+{
+    m_backColor = colour;
+    Cls();
+}
+
+void PictureSurface::Cls()
+{
+    if (!m_image.isNull()) {
+        m_image.fill(OleToRgb(m_backColor));
+        if (!m_picture.isNull()) {
+            QPainter painter(&m_image);
+            painter.drawImage(0, 0, m_picture);
+        }
+    }
+    m_currentX = 0;
+    m_currentY = 0;
+    ChangedAll();
+}
+
+void PictureSurface::SetScaleMode(int16_t mode)
+{
+    m_scaleMode = mode;
+    UpdateScale();
+}
+
+void PictureSurface::SetScaleWidth(float width)
+{
+    m_scaleMode = kScaleUser;
+    m_scaleWidth = width;
+}
+
+void PictureSurface::SetScaleHeight(float height)
+{
+    m_scaleMode = kScaleUser;
+    m_scaleHeight = height;
+}
+
+void PictureSurface::SetDrawWidth(int16_t width)
+{
+    m_drawWidth = std::max<int16_t>(width, 1);
+    m_dot.clear();
+    const int w = m_drawWidth;
+    const double half = w / 2.0;
+    const int origin = w / 2;
+    for (int j = 0; j < w; ++j) {
+        int x1 = INT_MAX;
+        int x2 = INT_MIN;
+        for (int i = 0; i < w; ++i) {
+            const double dx = i + 0.5 - half;
+            const double dy = j + 0.5 - half;
+            if (dx * dx + dy * dy <= half * half) {
+                x1 = std::min(x1, i - origin);
+                x2 = std::max(x2, i - origin);
+            }
+        }
+        if (x1 <= x2)
+            m_dot.push_back({j - origin, x1, x2});
+    }
+}
+
+double PictureSurface::ToPixelX(float x) const
+{
+    if (m_scaleMode == kScalePixels || m_scaleWidth == 0)
+        return x;
+    return static_cast<double>(x) * m_image.width() / static_cast<double>(m_scaleWidth);
+}
+
+double PictureSurface::ToPixelY(float y) const
+{
+    if (m_scaleMode == kScalePixels || m_scaleHeight == 0)
+        return y;
+    return static_cast<double>(y) * m_image.height() / static_cast<double>(m_scaleHeight);
+}
+
+void PictureSurface::FillDot(int cx, int cy, OleColor colour)
+{
+    const QRgb rgb = OleToRgb(colour);
+    const int w = m_image.width();
+    const int h = m_image.height();
+    for (const DotRow& row : m_dot) {
+        const int y = cy + row.dy;
+        if (y < 0 || y >= h)
+            continue;
+        const int x1 = std::max(cx + row.x1, 0);
+        const int x2 = std::min(cx + row.x2, w - 1);
+        if (x1 > x2)
+            continue;
+        QRgb* line = reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride);
+        std::fill(line + x1, line + x2 + 1, rgb);
+        MarkDirty(x1, y, x2, y);
+    }
+}
+
+void PictureSurface::PSet(float x, float y, OleColor colour)
+{
+    const int cx = static_cast<int>(std::lrint(ToPixelX(x)));
+    const int cy = static_cast<int>(std::lrint(ToPixelY(y)));
+    PrepareDirectWrite();
+    if (m_drawWidth == 1)
+        SetPixelV(cx, cy, colour);
+    else
+        FillDot(cx, cy, colour);
+}
+
+OleColor PictureSurface::Point(float x, float y) const
+{
+    const int px = static_cast<int>(std::floor(ToPixelX(x)));
+    const int py = static_cast<int>(std::floor(ToPixelY(y)));
+    if (!m_image.valid(px, py))
+        return -1;
+    return RgbToOle(m_image.pixel(px, py));
+}
+
+void PictureSurface::Line(float x1, float y1, float x2, float y2, OleColor colour, LineKind kind)
+{
+    if (m_image.isNull())
+        return;
+    const double px1 = ToPixelX(x1);
+    const double py1 = ToPixelY(y1);
+    const double px2 = ToPixelX(x2);
+    const double py2 = ToPixelY(y2);
+    if (kind == LineKind::FilledBox) {
+        const int left = std::clamp(static_cast<int>(std::lrint(std::min(px1, px2))), 0, m_image.width());
+        const int right = std::clamp(static_cast<int>(std::lrint(std::max(px1, px2))), 0, m_image.width());
+        const int top = std::clamp(static_cast<int>(std::lrint(std::min(py1, py2))), 0, m_image.height());
+        const int bottom = std::clamp(static_cast<int>(std::lrint(std::max(py1, py2))), 0, m_image.height());
+        if (left >= right || top >= bottom)
+            return;
+        const QRgb pen = OleToRgb(colour);
+        PrepareDirectWrite();
+        for (int y = top; y < bottom; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride);
+            for (int x = left; x < right; ++x) {
+                // Not-XOR: NOT (pen XOR screen), on the colour bits only.
+                line[x] = m_drawMode == kDrawModeNotXorPen ? (0xFF000000u | (~(pen ^ line[x]) & 0x00FFFFFFu)) : pen;
+            }
+        }
+        MarkDirty(left, top, right - 1, bottom - 1);
+        return;
+    }
+    QPainter painter(&m_image);
+    QPen pen(QColor::fromRgb(OleToRgb(colour)), m_drawWidth, Qt::SolidLine, Qt::FlatCap);
+    painter.setPen(pen);
+    if (m_drawMode == kDrawModeNotXorPen)
+        painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    if (kind == LineKind::Box)
+        painter.drawRect(QRectF(QPointF(px1, py1), QPointF(px2, py2)).normalized());
+    else
+        painter.drawLine(QPointF(px1, py1), QPointF(px2, py2));
+    painter.end();
+    ChangedAll();
+}
+
+float PictureSurface::TextWidth(const QString& text) const
+{
+    const double px = QFontMetricsF(m_font).horizontalAdvance(text);
+    if (m_scaleMode == kScalePixels || m_image.width() == 0)
+        return static_cast<float>(px);
+    return static_cast<float>(px * static_cast<double>(m_scaleWidth) / m_image.width());
+}
+
+float PictureSurface::TextHeight(const QString&) const
+{
+    const double px = QFontMetricsF(m_font).height();
+    if (m_scaleMode == kScalePixels || m_image.height() == 0)
+        return static_cast<float>(px);
+    return static_cast<float>(px * static_cast<double>(m_scaleHeight) / m_image.height());
+}
+
+void PictureSurface::Print(const QString& text)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(&m_image);
+    painter.setFont(m_font);
+    painter.setPen(QColor::fromRgb(OleToRgb(m_foreColor)));
+    const QFontMetricsF metrics(m_font);
+    painter.drawText(QPointF(ToPixelX(m_currentX), ToPixelY(m_currentY) + metrics.ascent()), text);
+    painter.end();
+    m_currentX = 0;
+    m_currentY = m_currentY + TextHeight(text);
+    ChangedAll();
+}
+
+void PictureSurface::PaintPicture(const QImage& picture, float x, float y)
+{
+    if (m_image.isNull() || picture.isNull())
+        return;
+    QPainter painter(&m_image);
+    painter.drawImage(QPointF(ToPixelX(x), ToPixelY(y)), picture);
+    painter.end();
+    ChangedAll();
+}
+
+void PictureSurface::PaintPicture(const QImage& picture, float x, float y, float width, float height)
+{
+    if (m_image.isNull() || picture.isNull())
+        return;
+    QPainter painter(&m_image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(ToPixelX(x), ToPixelY(y), ToPixelX(width), ToPixelY(height)), picture);
+    painter.end();
+    ChangedAll();
+}
+
+void PictureSurface::ChangedAll()
+{
+    MarkDirty(0, 0, m_image.width() - 1, m_image.height() - 1);
+    Refresh();
+}
+
+void PictureSurface::Refresh()
+{
+    if (m_dirtyLeft > m_dirtyRight || m_dirtyTop > m_dirtyBottom)
+        return;
+    const QRect area(QPoint(m_dirtyLeft, m_dirtyTop), QPoint(m_dirtyRight, m_dirtyBottom));
+    m_dirtyLeft = INT_MAX;
+    m_dirtyTop = INT_MAX;
+    m_dirtyRight = INT_MIN;
+    m_dirtyBottom = INT_MIN;
+    Q_EMIT Changed(area);
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+class PictureSurface;
+
+// Flags hold -1 for true and 0 for false, as every form compares them that way.
+constexpr int16_t kTrue = -1;
+constexpr int16_t kFalse = 0;
+
+// The module-level variables shared by all forms.
+struct ApplicationState {
+    int32_t CenterX = 0; // pixels from the top-left of the drawing area
+    int32_t CenterY = 0;
+    double PenColor = 0; // holds a 32-bit &H00BBGGRR colour
+    int16_t PenWidth = 0;
+    float GraphicLevel = 0;
+    int32_t StartTime = 0; // seconds since midnight
+    float AngleStep = 0;
+    int16_t StopRequested = kFalse;
+    QString FileName;
+    int16_t IsModified = kFalse;
+    int16_t HasFileName = kFalse;
+    // Records live at 1..HistoryCount; index 0 is a spare slot that stays empty.
+    // An empty vector means "not yet dimensioned".
+    QVector<QString> History;
+    int32_t HistoryCount = 0;
+    QString RedoRecord;
+    int16_t NewPositionMode = kFalse;
+    float DragStartX = 0;
+    int32_t DragStartY = 0;
+    PictureSurface* ColorTarget = nullptr;
+};
+
+// The one instance every form reads and writes.
+ApplicationState& App();
+
+// Resizes History to 0..upper, keeping what fits (ReDim Preserve).
+void RedimHistory(int32_t upper, bool keep = true);

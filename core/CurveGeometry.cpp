@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "core/CurveGeometry.h"
+
+#include <cmath>
+#include <cstdlib>
+
+double CurvePi()
+{
+    return 4.0 * std::atan(1.0);
+}
+
+float CurveTurnBound()
+{
+    return static_cast<float>(2.0 * CurvePi());
+}
+
+double CurveTurnCount(int16_t R, int16_t r)
+{
+    const double q = static_cast<double>(R) / static_cast<double>(r);
+    if (q == std::floor(q))
+        return 1;
+    // The search ends by i = R at the latest, where e = |r|.
+    for (int32_t i = 1; i <= R; ++i) {
+        const double e = std::fabs(static_cast<double>(static_cast<int32_t>(r) * i) / static_cast<double>(R));
+        if (e == std::floor(e) && e != 0)
+            return e;
+    }
+    return std::fabs(static_cast<double>(r));
+}
+
+float CurveAngleStep(float level, double divisor)
+{
+    return static_cast<float>(static_cast<double>(level) * CurvePi() / divisor);
+}
+
+CurveOffset CurvePoint(double t, int16_t R, int16_t r, float d)
+{
+    const int16_t sum = static_cast<int16_t>(R + r);
+    const double k = static_cast<double>(sum) / static_cast<double>(r);
+    const double m = k * t;
+    const float p = static_cast<float>(r) + d;
+    const double a = static_cast<double>(sum);
+    const double pd = static_cast<double>(p);
+    return {a * std::cos(t) - pd * std::cos(m), a * std::sin(t) - pd * std::sin(m)};
+}
+
+int32_t CurvePointsPerTurn(float step)
+{
+    int32_t count = 0;
+    ForEachTurnParameter(1, step, [&count](double) { ++count; });
+    return count;
+}
+
+int32_t RoundToPixel(double v)
+{
+    return static_cast<int32_t>(std::lrint(v));
+}

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "dialogs/MeasurementUnits.h"
+
+namespace MeasurementUnits {
+
+namespace {
+float g_twipsPerPixelX = 15;
+float g_twipsPerPixelY = 15;
+} // namespace
+
+void SetTwipsPerPixel(float x, float y)
+{
+    g_twipsPerPixelX = x;
+    g_twipsPerPixelY = y;
+}
+
+float TwipsPerPixelX()
+{
+    return g_twipsPerPixelX;
+}
+
+float TwipsPerPixelY()
+{
+    return g_twipsPerPixelY;
+}
+
+float TwipsPerPixelForDpi(double dpi)
+{
+    return dpi > 0 ? static_cast<float>(1440.0 / dpi) : 15.0f;
+}
+
+double TwipsPerUnit(int16_t mode, Axis axis)
+{
+    const bool horizontal = axis == Axis::Horizontal;
+    switch (mode) {
+    case kPoints:
+        return 20;
+    case kPixels:
+        return horizontal ? g_twipsPerPixelX : g_twipsPerPixelY;
+    case kCharacters:
+        return horizontal ? 120 : 240;
+    case kInches:
+        return 1440;
+    case kMillimeters:
+        return 1440 / 25.4;
+    case kCentimeters:
+        return 1440 / 2.54;
+    case kTwips:
+    default:
+        return 1;
+    }
+}
+
+float Convert(float value, int16_t fromMode, int16_t toMode, Axis axis)
+{
+    if (fromMode == toMode)
+        return value;
+    return static_cast<float>(static_cast<double>(value) * TwipsPerUnit(fromMode, axis) / TwipsPerUnit(toMode, axis));
+}
+
+QString NumberToText(float value, const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    return l.toString(static_cast<double>(value), 'g', 7);
+}
+
+float TextToNumber(const QString& text, bool* ok, const QLocale& locale)
+{
+    bool good = false;
+    const float v = locale.toFloat(text.trimmed(), &good);
+    if (ok)
+        *ok = good;
+    return good ? v : 0.0f;
+}
+
+const std::array<UnitEntry, 7>& UnitList()
+{
+    static const std::array<UnitEntry, 7> list{{
+        {"Twips", kTwips},
+        {"Poinst", kPoints},
+        {"Pixels", kPixels},
+        {"Characters", kCharacters},
+        {"Inches", kInches},
+        {"Millimeters", kMillimeters},
+        {"Sentimeters", kCentimeters},
+    }};
+    return list;
+}
+
+bool AcceptMeasurementKey(int keyAscii)
+{
+    return (keyAscii >= '0' && keyAscii <= '9') || keyAscii == 8;
+}
+
+} // namespace MeasurementUnits

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include "canvas/PictureSurface.h"
+#include "core/mdlGyrano.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class PictureBox;
+class ColorButton;
+class LeftBand;
+
+// The main window. Handlers are named control_event and do what their
+// paragraph of the design says, in that order.
+class frmMain : public QMainWindow, public DrawingHost
+{
+    Q_OBJECT
+
+public:
+    frmMain();
+    ~frmMain() override;
+
+    // Life cycle.
+    void frmMain_Load();
+    void frmMain_Activate();
+    void frmMain_Resize();
+    void frmMain_Unload(int16_t& cancel);
+    void frmMain_Paint();
+
+    // Drawing core.
+    void cmdStart_Click();
+    void cmdClear_Click();
+    void NewValue(int32_t value) override;
+
+    // Parameter controls.
+    void HScroll1_Change();
+    void HScroll2_Change();
+    void HScroll3_Change();
+    void HScroll4_Change();
+    void BtnEnh1_Click();
+    void BtnEnh2_Click();
+    void Text1_Change();
+    void Text1_KeyPress(int& keyAscii);
+
+    // Colour buttons of the left band.
+    void BtnEnh3_Click();
+    void BtnEnh4_Click();
+
+    // Undo and redo.
+    void EnUndo(bool enabled);
+    void EnRedo(bool enabled);
+    void mnuEditUndo_Click();
+    void mnuEditRedo_Click();
+
+    // Picture files.
+    void mnuFileNew_Click();
+    void mnuLoad_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFiuleExit_Click();
+
+    // Commands whose windows and actions come with later work.
+    void mnuFilePrint_Click();
+    void mnuFilePrintSetup_Click();
+    void mnuToolsExamples_Click();
+    void mnuToolsPositionNew_Click();
+    void mnuToolsPositionCustom_Click();
+    void mnutoolsPositionCenter_Click();
+    void mnuToolsResize_Click();
+    void mnuToolsReport_Click();
+    void mnuHelpAbout_Click();
+    void mnuRefreshRefresh_Click();
+    void mnuRefresPos_Click();
+    void Toolbar1_ButtonClick(const QString& key);
+    void Toolbar1_ButtonMenuClick(const QString& key);
+
+    // Outer size of the window, frame included, and its client size, in twips.
+    float Width() const;
+    float Height() const;
+    float ScaleWidth() const;
+    float ScaleHeight() const;
+    void SetOuterSizePixels(int width, int height);
+    int16_t MousePointer() const { return m_mousePointer; }
+
+    // Unit conversion of the main window, horizontal and vertical.
+    static float ScaleX(float value, int16_t fromMode, int16_t toMode);
+    static float ScaleY(float value, int16_t fromMode, int16_t toMode);
+
+    // Surfaces.
+    PictureSurface& Pic() override { return m_Pic; }
+    PictureSurface& Pic1() override { return m_Pic1; }
+    PictureSurface& Picture1() { return m_Picture1; }
+    PictureSurface& Picture2() { return m_Picture2; }
+    PictureSurface& picProgress() { return m_picProgress; }
+    PictureSurface& PicLine() { return m_PicLine; }
+    PictureSurface& PicPenColor() { return m_PicPenColor; }
+    PictureSurface& PicBGrColor() { return m_PicBGrColor; }
+
+    // Controls, named as designed.
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QScrollBar* HScroll2 = nullptr;
+    QScrollBar* HScroll3 = nullptr;
+    QScrollBar* HScroll4 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* BtnEnh1 = nullptr;
+    QPushButton* BtnEnh2 = nullptr;
+    ColorButton* BtnEnh3 = nullptr;
+    ColorButton* BtnEnh4 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    QLabel* Label3 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 3> Panels{};
+    QWidget* Frame1 = nullptr;
+    QWidget* Frame3 = nullptr;
+    QWidget* Frame7 = nullptr;
+    QWidget* CoolBar1 = nullptr;
+    LeftBand* CoolBar2 = nullptr;
+    QWidget* CoolBar3 = nullptr;
+    QWidget* CoolBar4 = nullptr;
+    PictureBox* PicBox = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+
+    // Menus.
+    QAction* mnuFileNew = nullptr;
+    QAction* mnuLoad = nullptr;
+    QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSaveAs = nullptr;
+    QAction* mnuFilePrint = nullptr;
+    QAction* mnuFilePrintSetup = nullptr;
+    QAction* mnuFiuleExit = nullptr;
+    QAction* mnuEditUndo = nullptr;
+    QAction* mnuEditRedo = nullptr;
+    QAction* mnuToolsExamples = nullptr;
+    QAction* mnuToolsPositionNew = nullptr;
+    QAction* mnuToolsPositionCustom = nullptr;
+    QAction* mnutoolsPositionCenter = nullptr;
+    QAction* mnuToolsResize = nullptr;
+    QAction* mnuToolsReport = nullptr;
+    QAction* mnuHelpAbout = nullptr;
+    QMenu* mnurefresh = nullptr;
+    QAction* mnuRefreshRefresh = nullptr;
+    QAction* mnuRefresPos = nullptr;
+    // Toolbar1's buttons by index 1..13 (separators hold null).
+    std::array<QAction*, 14> Toolbar1Buttons{};
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // DrawingHost.
+    RunInputs ReadRunInputs() override;
+    void SetMousePointer(int16_t pointer) override;
+    void SetStartCaption(const QString& caption) override;
+    void ClearProgress() override;
+    void SetDrawingTimeText(const QString& text) override;
+    void Paint() override { frmMain_Paint(); }
+    void PumpEvents() override;
+
+    void BuildLayout();
+    void BuildMenus();
+    void BuildToolbar();
+    void ConnectHandlers();
+    void LayoutBands();
+    void DrawPenWidthSample();
+    bool SavePrompt();
+    void SetCaption();
+
+    PictureSurface m_Pic;
+    PictureSurface m_Pic1;
+    PictureSurface m_Picture1;
+    PictureSurface m_Picture2;
+    PictureSurface m_picProgress;
+    PictureSurface m_PicLine;
+    PictureSurface m_PicPenColor;
+    PictureSurface m_PicBGrColor;
+
+    QWidget* m_client = nullptr;
+    QWidget* m_toolbar3 = nullptr;
+    QWidget* m_toolbar2 = nullptr;
+    float m_frame3Width = 12615;
+    int16_t m_mousePointer = 0;
+    bool m_loaded = false;
+};
+
+// The one main window, created on first use.
+frmMain& MainForm();
+bool MainFormExists();
+void DestroyMainForm();

@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+// Commands of the main window: Start and Clear, menus, toolbar, undo and picture files.
+#include "mainwindow/frmMain.h"
+
+#include "canvas/PictureBox.h"
+#include "canvas/PictureFile.h"
+#include "core/AppState.h"
+#include "core/ParameterRecord.h"
+#include "dialogs/MeasurementUnits.h"
+#include "platform/CommonDialog.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QIcon ToolbarPicture(int index)
+{
+    static const char* const kNames[] = {"01-new", "02-load", "03-save", "04-copy", "05-print", "06-undo",
+                                         "07-redo", "08-position", "09-examples", "10-zoom", "11-about"};
+    return QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(kNames[index - 1])));
+}
+
+QAction* MenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = QKeySequence())
+{
+    QAction* action = menu->addAction(caption);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+} // namespace
+
+void frmMain::BuildMenus()
+{
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFileNew = MenuItem(mnuFile, QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuLoad = MenuItem(mnuFile, QStringLiteral("&Load"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuFile->addSeparator();
+    mnuFileSave = MenuItem(mnuFile, QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveAs = MenuItem(mnuFile, QStringLiteral("Save &as..."));
+    mnuFile->addSeparator();
+    mnuFilePrint = MenuItem(mnuFile, QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFilePrintSetup = MenuItem(mnuFile, QStringLiteral("Print set&up..."));
+    mnuFile->addSeparator();
+    mnuFiuleExit = MenuItem(mnuFile, QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuEditUndo = MenuItem(mnuEdit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuEditRedo = MenuItem(mnuEdit, QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    mnuEditUndo->setEnabled(false);
+    mnuEditRedo->setEnabled(false);
+
+    QMenu* mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuToolsExamples = MenuItem(mnuTools, QStringLiteral("Ex&amples..."));
+    mnuTools->addSeparator();
+    QMenu* mnuToolsPosition = mnuTools->addMenu(QStringLiteral("P&osition"));
+    mnuToolsPositionNew = MenuItem(mnuToolsPosition, QStringLiteral("New posit&ion"));
+    mnuToolsPositionCustom = MenuItem(mnuToolsPosition, QStringLiteral("C&ustom..."));
+    mnutoolsPositionCenter = MenuItem(mnuToolsPosition, QStringLiteral("&Center picture"));
+    mnuToolsResize = MenuItem(mnuTools, QStringLiteral("Resi&ze..."));
+    mnuTools->addSeparator();
+    mnuToolsReport = MenuItem(mnuTools, QStringLiteral("Save re&port"));
+
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelpAbout = MenuItem(mnuHelp, QStringLiteral("&About"), QKeySequence(Qt::CTRL | Qt::Key_H));
+
+    // Never on the menu bar: the canvas's popup.
+    mnurefresh = new QMenu(QStringLiteral("refresh"), this);
+    mnuRefreshRefresh = mnurefresh->addAction(QStringLiteral("Refresh"));
+    mnurefresh->addSeparator();
+    mnuRefresPos = mnurefresh->addAction(QStringLiteral("Position: center picture"));
+    connect(PicBox, &PictureBox::MouseDown, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF) {
+        if (button == Qt::RightButton)
+            mnurefresh->popup(QCursor::pos());
+    });
+}
+
+void frmMain::BuildToolbar()
+{
+    Toolbar1 = new QToolBar(QStringLiteral("Toolbar1"), CoolBar1);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setMovable(false);
+    Toolbar1->setContentsMargins(0, 0, 0, 0);
+    Toolbar1->setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 1px; padding: 0px; }"
+                                           "QToolButton { padding: 0px 2px; }"));
+
+    struct ButtonDesign {
+        int index;
+        const char* caption;
+        const char* key;
+        int picture;
+    };
+    static const ButtonDesign kButtons[] = {
+        {1, "New", "new", 1},    {2, "Load", "load", 2},          {4, "Save", "save", 3},
+        {5, "Print", "print", 5}, {7, "Undo", "undo", 6},         {8, "Redo", "redo", 7},
+        {10, "Position", "setpos", 8}, {11, "Examples", "examples", 9}, {13, "About", "about", 11},
+    };
+    int next = 1;
+    for (const ButtonDesign& b : kButtons) {
+        for (; next < b.index; ++next)
+            Toolbar1->addSeparator();
+        QAction* button = Toolbar1->addAction(ToolbarPicture(b.picture), QString::fromLatin1(b.caption));
+        const QString key = QString::fromLatin1(b.key);
+        button->setData(key);
+        connect(button, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        Toolbar1Buttons[static_cast<size_t>(b.index)] = button;
+        next = b.index + 1;
+    }
+
+    // Drop-down buttons: the main part clicks the button, the arrow opens the items.
+    auto addItems = [this](int index, std::initializer_list<std::pair<const char*, const char*>> items) {
+        QAction* button = Toolbar1Buttons[static_cast<size_t>(index)];
+        auto* menu = new QMenu(this);
+        for (const auto& [caption, keyText] : items) {
+            QAction* item = menu->addAction(QString::fromLatin1(caption));
+            const QString key = QString::fromLatin1(keyText);
+            item->setData(key);
+            connect(item, &QAction::triggered, this, [this, key] { Toolbar1_ButtonMenuClick(key); });
+        }
+        button->setMenu(menu);
+        if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(button)))
+            tool->setPopupMode(QToolButton::MenuButtonPopup);
+    };
+    addItems(5, {{"Print", "print"}, {"Print setup", "print setup"}});
+    addItems(10, {{"New posi&tion", "new pos"}, {"C&ustom...", "custom pos"}, {"&Center picture", "center pos"}});
+
+    Toolbar1Buttons[7]->setEnabled(false);
+    Toolbar1Buttons[8]->setEnabled(false);
+}
+
+void frmMain::Toolbar1_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("setpos"))
+        mnuToolsPositionNew_Click();
+    else if (key == QLatin1String("save"))
+        mnuFileSave_Click();
+    else if (key == QLatin1String("examples"))
+        mnuToolsExamples_Click();
+    else if (key == QLatin1String("about"))
+        mnuHelpAbout_Click();
+    else if (key == QLatin1String("load"))
+        mnuLoad_Click();
+    else if (key == QLatin1String("print"))
+        mnuFilePrint_Click();
+    else if (key == QLatin1String("undo"))
+        mnuEditUndo_Click();
+    else if (key == QLatin1String("redo"))
+        mnuEditRedo_Click();
+    else if (key == QLatin1String("new"))
+        mnuFileNew_Click();
+}
+
+void frmMain::Toolbar1_ButtonMenuClick(const QString& key)
+{
+    if (key == QLatin1String("print"))
+        mnuFilePrint_Click();
+    else if (key == QLatin1String("print setup"))
+        mnuFilePrintSetup_Click();
+    else if (key == QLatin1String("new pos"))
+        mnuToolsPositionNew_Click();
+    else if (key == QLatin1String("custom pos"))
+        mnuToolsPositionCustom_Click();
+    else if (key == QLatin1String("center pos"))
+        mnutoolsPositionCenter_Click();
+}
+
+// ---- Start and Clear
+
+void frmMain::cmdStart_Click()
+{
+    ApplicationState& app = App();
+    m_Pic.SetScaleMode(PictureSurface::kScalePixels);
+    m_Pic1.SetScaleMode(PictureSurface::kScalePixels);
+    app.IsModified = kTrue;
+    if (cmdStart->text() == QStringLiteral("Stop")) {
+        app.StopRequested = kTrue;
+        return;
+    }
+    m_Picture1.SetPicture(m_Pic1.Image());
+    m_Picture1.SetBackColor(m_Pic1.BackColor());
+    app.StopRequested = kFalse;
+    cmdStart->setText(QStringLiteral("Stop"));
+    const int16_t width = m_Pic.DrawWidth();
+    m_Pic.SetAutoRedraw(false);
+    if (width == 1)
+        mdlGyrano::DrawCurvePixels(*this);
+    else
+        mdlGyrano::DrawCurvePen(*this);
+
+    // The record is built after the run, from the controls as they stand now. The
+    // history keeps every run: a count that wrapped to nothing would lose them.
+    app.HistoryCount = app.HistoryCount + 1;
+    RedimHistory(app.HistoryCount);
+    ParameterRecordFields fields;
+    fields.firstRadius = static_cast<int16_t>(HScroll2->value());
+    fields.secondRadius = static_cast<int16_t>(HScroll3->value());
+    fields.innerOffset = static_cast<int16_t>(HScroll4->value());
+    fields.penColor = m_PicPenColor.BackColor();
+    fields.backgroundColor = m_PicBGrColor.BackColor();
+    fields.penWidthText = Text1->text();
+    const int16_t mode = m_Pic.ScaleMode();
+    fields.positionX = ScaleX(static_cast<float>(app.CenterX), mode, MeasurementUnits::kTwips);
+    fields.positionY = ScaleY(static_cast<float>(app.CenterY), mode, MeasurementUnits::kTwips);
+    fields.sizeX = ScaleX(m_Pic.ScaleWidth(), mode, MeasurementUnits::kTwips);
+    fields.sizeY = ScaleY(m_Pic.ScaleHeight(), mode, MeasurementUnits::kTwips);
+    fields.graphicLevel = static_cast<int16_t>(17 - HScroll1->value());
+    app.History[app.HistoryCount] = BuildParameterRecord(fields);
+
+    frmMain_Paint();
+    m_Pic.SetScaleMode(PictureSurface::kScaleTwips);
+    m_Pic1.SetScaleMode(PictureSurface::kScaleTwips);
+    EnUndo(true);
+}
+
+void frmMain::cmdClear_Click()
+{
+    ApplicationState& app = App();
+    m_Picture1.SetPicture(m_Pic1.Image());
+    m_Picture1.SetBackColor(m_Pic1.BackColor());
+    m_Pic.Cls();
+    m_Pic1.Cls();
+    app.IsModified = kFalse;
+    app.HistoryCount = 0;
+    RedimHistory(0, false);
+}
+
+// ---- Undo and redo
+
+void frmMain::EnUndo(bool enabled)
+{
+    Toolbar1Buttons[7]->setEnabled(enabled);
+    mnuEditUndo->setEnabled(enabled);
+}
+
+void frmMain::EnRedo(bool enabled)
+{
+    Toolbar1Buttons[8]->setEnabled(enabled);
+    mnuEditRedo->setEnabled(enabled);
+}
+
+void frmMain::mnuEditUndo_Click()
+{
+    ApplicationState& app = App();
+    m_Picture2.SetPicture(m_Pic1.Image());
+    m_Picture2.SetBackColor(m_Pic1.BackColor());
+    m_Pic.SetBackColor(m_Picture1.BackColor());
+    m_Pic1.SetBackColor(m_Picture1.BackColor());
+    m_Pic.PaintPicture(m_Picture1.Picture(), 0, 0);
+    m_Pic1.PaintPicture(m_Picture1.Picture(), 0, 0);
+    app.RedoRecord = app.HistoryCount < app.History.size() ? app.History[app.HistoryCount] : QString();
+    app.HistoryCount = app.HistoryCount - 1;
+    if (app.HistoryCount == -1)
+        app.HistoryCount = 0;
+    RedimHistory(app.HistoryCount);
+    EnUndo(false);
+    EnRedo(true);
+}
+
+void frmMain::mnuEditRedo_Click()
+{
+    ApplicationState& app = App();
+    m_Picture1.SetPicture(m_Pic1.Image());
+    m_Picture1.SetBackColor(m_Pic1.BackColor());
+    m_Pic.SetBackColor(m_Picture2.BackColor());
+    m_Pic1.SetBackColor(m_Picture2.BackColor());
+    m_Pic.PaintPicture(m_Picture2.Picture(), 0, 0);
+    m_Pic1.PaintPicture(m_Picture2.Picture(), 0, 0);
+    app.HistoryCount = app.HistoryCount + 1;
+    RedimHistory(app.HistoryCount);
+    app.History[app.HistoryCount] = app.RedoRecord;
+    EnUndo(true);
+    EnRedo(false);
+}
+
+// ---- Picture files
+
+bool frmMain::SavePrompt()
+{
+    ApplicationState& app = App();
+    if (app.IsModified == kFalse)
+        return true;
+    const int answer = MessageBox::Show(QStringLiteral("Save changes to the file\"") + app.FileName
+                                            + QStringLiteral("\" before closing?"),
+                                        MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal);
+    if (answer == MessageBox::kCancel)
+        return false;
+    if (answer == MessageBox::kYes)
+        mnuFileSave_Click();
+    return true;
+}
+
+void frmMain::mnuFileNew_Click()
+{
+    ApplicationState& app = App();
+    if (!SavePrompt())
+        return;
+    m_Pic.SetPicture(QImage());
+    m_Pic1.SetPicture(QImage());
+    m_Pic.SetWidth(2600);
+    m_Pic.SetHeight(2600);
+    m_Pic1.SetWidth(2600);
+    m_Pic1.SetHeight(2600);
+    EnUndo(false);
+    EnRedo(false);
+    app.IsModified = kFalse;
+    app.HistoryCount = 0;
+    RedimHistory(0, false);
+    app.FileName = QStringLiteral("New.bmp");
+    app.HasFileName = kFalse;
+    SetCaption();
+    mnuToolsResize_Click();
+}
+
+void frmMain::mnuLoad_Click()
+{
+    ApplicationState& app = App();
+    if (!SavePrompt())
+        return;
+    CommonDialog& dialog = CommonDialog1();
+    dialog.CancelError = true;
+    dialog.DialogTitle = QStringLiteral("Load picture...");
+    dialog.DefaultExt = QStringLiteral("*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf");
+    dialog.Filter = QStringLiteral(
+        "All pictures file|*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf|JPG-files (*.jpg)|*.jpg*|"
+        "GIF-files (*.gif)|*.gif*|Bitmap files (*.bmp)|*.bmp*|Icon files (*.ico)|*.ico*|"
+        "Cursor files (*.cur)|*.cur*|RLE-files (*.rle)|*.rle*|Metafiles (*.wmf)|*.wmf*|Emf-files (*.emf)|*.emf*|");
+    dialog.FilterIndex = 1;
+    if (!dialog.ShowOpen(this))
+        return;
+    const QImage picture = PictureFile::Load(dialog.FileName);
+    if (picture.isNull())
+        return;
+    app.FileName = dialog.FileName;
+    m_Pic.SetPicture(picture);
+    m_Pic1.SetPicture(m_Pic.Picture());
+    m_Pic.SetTop(0);
+    m_Pic.SetLeft(0);
+    m_Pic1.SetTop(0);
+    m_Pic1.SetLeft(0);
+    EnUndo(false);
+    EnRedo(false);
+    app.IsModified = kFalse;
+    app.HistoryCount = 0;
+    RedimHistory(0, false);
+    SetCaption();
+}
+
+void frmMain::mnuFileSave_Click()
+{
+    ApplicationState& app = App();
+    // A name taken over from a loaded JPEG or GIF must not receive bitmap bytes.
+    if (app.HasFileName != kFalse && app.FileName.endsWith(QLatin1String(".bmp"))) {
+        if (PictureFile::SaveBmp(m_Pic1.PersistentImage(), app.FileName))
+            app.IsModified = kFalse;
+        return;
+    }
+    mnuFileSaveAs_Click();
+}
+
+void frmMain::mnuFileSaveAs_Click()
+{
+    ApplicationState& app = App();
+    CommonDialog& dialog = CommonDialog1();
+    dialog.FileName = app.FileName;
+    dialog.CancelError = true;
+    dialog.DialogTitle = QString();
+    dialog.Filter = QStringLiteral("Bitmap files (*.bmp) | *.bmp");
+    if (!dialog.ShowSave(this))
+        return;
+    const QString name = dialog.FileName;
+    if (name.isEmpty())
+        return;
+    if (name.right(4) != QLatin1String(".bmp")) {
+        MessageBox::Show(QStringLiteral("Please choose a valid bitmap file..."),
+                         MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal,
+                         QStringLiteral("Gyrano"));
+        return;
+    }
+    if (!PictureFile::SaveBmp(m_Pic1.PersistentImage(), name))
+        return;
+    app.IsModified = kFalse;
+    app.FileName = name;
+    SetCaption();
+    app.HasFileName = kTrue;
+}
+
+void frmMain::mnuFiuleExit_Click()
+{
+    close();
+}
+
+// ---- Commands that open windows built elsewhere
+
+void frmMain::mnuFilePrint_Click() {}
+
+void frmMain::mnuFilePrintSetup_Click() {}
+
+void frmMain::mnuToolsExamples_Click() {}
+
+void frmMain::mnuToolsPositionNew_Click()
+{
+    App().NewPositionMode = kTrue;
+}
+
+void frmMain::mnuToolsPositionCustom_Click() {}
+
+void frmMain::mnutoolsPositionCenter_Click() {}
+
+void frmMain::mnuToolsResize_Click()
+{
+    frmMain_Paint();
+}
+
+void frmMain::mnuToolsReport_Click() {}
+
+void frmMain::mnuHelpAbout_Click() {}
+
+void frmMain::mnuRefreshRefresh_Click()
+{
+    frmMain_Paint();
+}
+
+void frmMain::mnuRefresPos_Click()
+{
+    mnutoolsPositionCenter_Click();
+}

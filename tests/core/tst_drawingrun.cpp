@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/CurveGeometry.h"
+#include "core/mdlGyrano.h"
+
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A main window reduced to what a run touches, recording what it is told.
+class FakeHost : public DrawingHost
+{
+public:
+    FakeHost()
+        : pic(QStringLiteral("Pic"), 2)
+        , pic1(QStringLiteral("Pic1"), 2)
+    {
+        for (PictureSurface* s : {&pic, &pic1}) {
+            s->SetGeometryPixels(QRect(0, 0, 465, 273));
+            s->SetScaleMode(PictureSurface::kScalePixels);
+        }
+    }
+
+    PictureSurface& Pic() override { return pic; }
+    PictureSurface& Pic1() override { return pic1; }
+    RunInputs ReadRunInputs() override { return inputs; }
+    void NewValue(int32_t value) override { progress << value; }
+    void SetMousePointer(int16_t pointer) override { pointers << pointer; }
+    void SetStartCaption(const QString& c) override { caption = c; }
+    void ClearProgress() override { ++progressCleared; }
+    void SetDrawingTimeText(const QString& text) override { status = text; }
+    void Paint() override { ++paints; }
+    void PumpEvents() override
+    {
+        ++pumps;
+        if (onPump)
+            onPump(pumps);
+    }
+
+    PictureSurface pic;
+    PictureSurface pic1;
+    RunInputs inputs{50, 32, 10, 0};
+    QList<int32_t> progress;
+    QList<int16_t> pointers;
+    QString caption = QStringLiteral("Stop");
+    QString status;
+    int progressCleared = 0;
+    int paints = 0;
+    int pumps = 0;
+    std::function<void(int)> onPump;
+};
+
+int CountNonWhite(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+}
+
+} // namespace
+
+class TestDrawingRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void progressFigures_data();
+    void progressFigures();
+    void defaultRunDrawsBothSurfaces();
+    void stopAfterThirdTurn();
+    void elapsedTime_data();
+    void elapsedTime();
+    void penModeDrawsRoundDots();
+    void offCanvasPointsAreClipped();
+    void canvasShrinkingBetweenTurns();
+    void centreMovedBetweenTurns();
+};
+
+void TestDrawingRun::init()
+{
+    App() = ApplicationState{};
+    App().CenterX = 232;
+    App().CenterY = 136;
+    App().GraphicLevel = 12;
+}
+
+void TestDrawingRun::cleanup()
+{
+    Clock::SetTimeOfDaySource({});
+}
+
+void TestDrawingRun::progressFigures_data()
+{
+    QTest::addColumn<int>("R");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<QList<int>>("figures");
+    QTest::newRow("16 turns") << 50 << 32
+                              << QList<int>{6, 12, 19, 25, 31, 38, 44, 50, 56, 62, 69, 75, 81, 88, 94, 100};
+    QTest::newRow("8 turns") << 50 << 16 << QList<int>{12, 25, 38, 50, 62, 75, 88, 100};
+    QTest::newRow("one turn") << 50 << 25 << QList<int>{100};
+    QTest::newRow("a single point") << 50 << -50 << QList<int>{100};
+    QTest::newRow("80 turns, no overflow") << 149 << 80 << QList<int>{};
+}
+
+void TestDrawingRun::progressFigures()
+{
+    QFETCH(int, R);
+    QFETCH(int, r);
+    QFETCH(QList<int>, figures);
+    App().GraphicLevel = 16;
+    FakeHost host;
+    host.inputs = {static_cast<int16_t>(R), static_cast<int16_t>(r), 10, 0};
+    mdlGyrano::DrawCurvePixels(host);
+    if (figures.isEmpty()) {
+        QCOMPARE(host.progress.size(), 80);
+        QCOMPARE(host.progress.first(), 1);
+        QCOMPARE(host.progress.last(), 100);
+    } else {
+        QCOMPARE(host.progress, figures);
+    }
+    QCOMPARE(host.pumps, host.progress.size());
+    if (R + r == 0)
+        QCOMPARE(CountNonWhite(host.pic1.PersistentImage()), 1);
+}
+
+void TestDrawingRun::defaultRunDrawsBothSurfaces()
+{
+    FakeHost host;
+    mdlGyrano::DrawCurvePixels(host);
+    QCOMPARE(host.pic.PersistentImage(), host.pic1.PersistentImage());
+    QCOMPARE(host.pic1.Point(353, 152), 0);
+    QCOMPARE(host.pic1.Point(353, 153), 0);
+    QCOMPARE(App().AngleStep, CurveAngleStep(12, kPixelDivisor));
+    QCOMPARE(host.caption, QStringLiteral("Start"));
+    QCOMPARE(host.pointers, (QList<int16_t>{mdlGyrano::kPointerHourglass, mdlGyrano::kPointerDefault}));
+    QCOMPARE(host.paints, 1);
+    QVERIFY(host.pic.AutoRedraw());
+    // The plotted pixels span x 108..356 and y 12..260.
+    const QImage& image = host.pic1.PersistentImage();
+    QRect span;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0)
+                span |= QRect(x, y, 1, 1);
+    QCOMPARE(span, QRect(QPoint(108, 12), QPoint(356, 260)));
+}
+
+void TestDrawingRun::stopAfterThirdTurn()
+{
+    FakeHost host;
+    host.onPump = [](int pump) {
+        if (pump == 3)
+            App().StopRequested = kTrue;
+    };
+    mdlGyrano::DrawCurvePixels(host);
+    QCOMPARE(host.progress, (QList<int>{6, 12, 19}));
+    QCOMPARE(App().StopRequested, kFalse);
+    QCOMPARE(host.caption, QStringLiteral("Start"));
+    QCOMPARE(host.progressCleared, 1);
+    QVERIFY(host.status.startsWith(QStringLiteral("Time of drawing: ")));
+    QVERIFY(host.status.endsWith(QStringLiteral(" seconds")));
+
+    // Exactly turns 1..3 are on the canvas.
+    PictureSurface expected(QStringLiteral("expected"), 2);
+    expected.SetGeometryPixels(QRect(0, 0, 465, 273));
+    const float step = CurveAngleStep(12, kPixelDivisor);
+    for (int16_t i = 1; i <= 3; ++i)
+        ForEachTurnParameter(i, step, [&](double t) {
+            const CurveOffset p = CurvePoint(t, 50, 32, 10);
+            expected.SetPixelV(RoundToPixel(232 + p.x), RoundToPixel(136 + p.y), 0);
+        });
+    QCOMPARE(host.pic1.PersistentImage(), expected.PersistentImage());
+}
+
+void TestDrawingRun::elapsedTime_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("same second") << 3600 << 3600 << QStringLiteral("Time of drawing: 0 seconds");
+    QTest::newRow("a boundary inside") << 3600 << 3601 << QStringLiteral("Time of drawing: 1 seconds");
+    QTest::newRow("across midnight") << 86390 << 10 << QStringLiteral("Time of drawing: 20 seconds");
+}
+
+void TestDrawingRun::elapsedTime()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+    int reads = 0;
+    Clock::SetTimeOfDaySource([&] { return reads++ == 0 ? start : end; });
+    FakeHost host;
+    host.inputs = {50, 25, 10, 0};
+    mdlGyrano::DrawCurvePixels(host);
+    QCOMPARE(host.status, text);
+}
+
+void TestDrawingRun::penModeDrawsRoundDots()
+{
+    FakeHost host;
+    host.inputs = {50, 25, 10, 0x0000FF};
+    host.pic.SetDrawWidth(5);
+    host.pic1.SetDrawWidth(5);
+    mdlGyrano::DrawCurvePen(host);
+    QCOMPARE(App().AngleStep, CurveAngleStep(12, kPenDivisor));
+    QCOMPARE(host.pic.PersistentImage(), host.pic1.PersistentImage());
+    // The first dot is centred on (CenterX + 40, CenterY), red, and round: its corners stay white.
+    QCOMPARE(host.pic1.Point(272, 136), 0x0000FF);
+    QCOMPARE(host.pic1.Point(274, 136), 0x0000FF);
+    QCOMPARE(host.pic1.Point(272, 138), 0x0000FF);
+    QCOMPARE(host.pic1.Point(275, 136), 0xFFFFFF);
+}
+
+void TestDrawingRun::offCanvasPointsAreClipped()
+{
+    FakeHost host;
+    App().CenterX = -500;
+    App().CenterY = 100000;
+    mdlGyrano::DrawCurvePixels(host);
+    QCOMPARE(CountNonWhite(host.pic1.PersistentImage()), 0);
+    App().CenterX = 0;
+    App().CenterY = 0;
+    host.pic.SetDrawWidth(9);
+    host.pic1.SetDrawWidth(9);
+    mdlGyrano::DrawCurvePen(host);
+    QVERIFY(CountNonWhite(host.pic1.PersistentImage()) > 0);
+}
+
+void TestDrawingRun::canvasShrinkingBetweenTurns()
+{
+    FakeHost host;
+    host.onPump = [&host](int pump) {
+        // Between turns the canvas is made tiny, then replaced, then grown again.
+        if (pump == 1) {
+            host.pic.SetGeometryPixels(QRect(0, 0, 10, 10));
+            host.pic1.SetGeometryPixels(QRect(0, 0, 10, 10));
+        } else if (pump == 2) {
+            host.pic1.SetPicture(QImage(3, 3, QImage::Format_RGB32));
+        } else if (pump == 3) {
+            const QImage shared = host.pic1.PersistentImage();
+            host.pic1.SetGeometryPixels(QRect(0, 0, 800, 600));
+            Q_UNUSED(shared);
+        }
+    };
+    mdlGyrano::DrawCurvePixels(host);
+    QCOMPARE(host.progress.size(), 16);
+}
+
+void TestDrawingRun::centreMovedBetweenTurns()
+{
+    FakeHost host;
+    host.inputs = {50, 16, 10, 0};
+    host.onPump = [](int pump) {
+        if (pump == 4)
+            App().CenterX = 100;
+    };
+    mdlGyrano::DrawCurvePixels(host);
+    // Later turns are drawn about the new centre: something lies left of the old curve.
+    bool leftOfOld = false;
+    for (int y = 0; y < 273 && !leftOfOld; ++y)
+        for (int x = 0; x < 100 && !leftOfOld; ++x)
+            leftOfOld = host.pic1.Point(x, y) == 0;
+    QVERIFY(leftOfOld);
+}
+
+QTEST_MAIN(TestDrawingRun)
+#include "tst_drawingrun.moc"

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/mdlConst.h"
+#include "dialogs/MeasurementUnits.h"
+#include "mainwindow/frmMain.h"
+#include "platform/CommonDialog.h"
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+
+#include <QList>
+#include <QScrollBar>
+
+// Every test starts from a fresh start-up: new state, new forms, scripted dialogs.
+struct MainWindowFixture {
+    QList<MessageBox::Request> boxes;
+    QList<int> answers; // given to message boxes in turn; OK when exhausted
+    QList<CommonDialog::Kind> dialogs;
+    std::function<bool(CommonDialog::Kind, CommonDialog&)> dialogAnswer;
+
+    frmMain& StartUp()
+    {
+        TearDown();
+        MessageBox::SetResponder([this](const MessageBox::Request& r) {
+            boxes << r;
+            return answers.isEmpty() ? MessageBox::kOk : answers.takeFirst();
+        });
+        CommonDialog::SetResponder([this](CommonDialog::Kind kind, CommonDialog& d) {
+            dialogs << kind;
+            return dialogAnswer ? dialogAnswer(kind, d) : false;
+        });
+        mdlConst::Main();
+        return MainForm();
+    }
+
+    void TearDown()
+    {
+        EventPump::SetHook({});
+        Clock::SetTimeOfDaySource({});
+        if (MainFormExists()) {
+            // Leave without the close question.
+            App().IsModified = kFalse;
+            DestroyMainForm();
+        }
+        App() = ApplicationState{};
+        CommonDialog1() = CommonDialog{};
+        boxes.clear();
+        answers.clear();
+        dialogs.clear();
+        dialogAnswer = {};
+    }
+
+    // A quick run: one turn at the coarsest step.
+    static void QuickSettings(frmMain& f)
+    {
+        f.HScroll3->setValue(25);
+        f.HScroll1->setValue(16);
+    }
+};
