@@ -1,0 +1,560 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "MainWindowFixture.h"
+
+#include "canvas/PictureFile.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+using Kind = CommonDialog::Kind;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool IsBlank(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != 0xFFFFFFFF)
+                return false;
+    return true;
+}
+} // namespace
+
+class TestMainFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { mdlConst::PrepareApplication(); }
+    void init() { QVERIFY(dir.isValid()); }
+    void cleanup() { fixture.TearDown(); }
+    void menusAndToolbar();
+    void toolbarDispatch();
+    void undoRedoSequence();
+    void undoAfterClearAndBackground();
+    void undoAfterCanvasGrew();
+    void fileStates();
+    void saveAsRefusesOtherNames_data();
+    void saveAsRefusesOtherNames();
+    void yesThenCancelGoesOn();
+    void saveLoadRoundTrip();
+    void failedSaveKeepsOldFile();
+    void saveOverLoadedPictureGoesThroughSaveAs();
+    void unreadableFileChangesNothing();
+    void loadedPictureUnderCurves();
+    void commandsBetweenTurns();
+    void dialogKeepsItsProperties();
+
+private:
+    // Answers the next file dialog with this path (empty: cancel).
+    void AnswerFile(const QString& path)
+    {
+        fixture.dialogAnswer = [path](Kind, CommonDialog& d) {
+            if (path.isEmpty())
+                return false;
+            d.FileName = path;
+            return true;
+        };
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    MainWindowFixture fixture;
+    QTemporaryDir dir;
+};
+
+void TestMainFiles::menusAndToolbar()
+{
+    frmMain& f = fixture.StartUp();
+    QStringList menus;
+    for (QAction* a : f.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+    const struct {
+        QAction* item;
+        const char* caption;
+        QKeySequence key;
+    } items[] = {
+        {f.mnuFileNew, "&New", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {f.mnuLoad, "&Load", QKeySequence(QStringLiteral("Ctrl+L"))},
+        {f.mnuFileSave, "&Save", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {f.mnuFileSaveAs, "Save &as...", QKeySequence()},
+        {f.mnuFilePrint, "&Print", QKeySequence(QStringLiteral("Ctrl+P"))},
+        {f.mnuFilePrintSetup, "Print set&up...", QKeySequence()},
+        {f.mnuFiuleExit, "&Exit", QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {f.mnuEditUndo, "&Undo", QKeySequence(QStringLiteral("Ctrl+U"))},
+        {f.mnuEditRedo, "&Redo", QKeySequence(QStringLiteral("Ctrl+R"))},
+        {f.mnuToolsExamples, "Ex&amples...", QKeySequence()},
+        {f.mnuToolsPositionNew, "New posit&ion", QKeySequence()},
+        {f.mnuToolsPositionCustom, "C&ustom...", QKeySequence()},
+        {f.mnutoolsPositionCenter, "&Center picture", QKeySequence()},
+        {f.mnuToolsResize, "Resi&ze...", QKeySequence()},
+        {f.mnuToolsReport, "Save re&port", QKeySequence()},
+        {f.mnuHelpAbout, "&About", QKeySequence(QStringLiteral("Ctrl+H"))},
+        {f.mnuRefreshRefresh, "Refresh", QKeySequence()},
+        {f.mnuRefresPos, "Position: center picture", QKeySequence()},
+    };
+    for (const auto& i : items) {
+        QCOMPARE(i.item->text(), QString::fromLatin1(i.caption));
+        QCOMPARE(i.item->shortcut(), i.key);
+    }
+    // The popup is never on the menu bar.
+    QVERIFY(!f.menuBar()->actions().contains(f.mnurefresh->menuAction()));
+
+    QStringList captions;
+    for (QAction* a : f.Toolbar1->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text() + QLatin1Char('=') + a->data().toString());
+    QCOMPARE(captions, (QStringList{"New=new", "Load=load", "-", "Save=save", "Print=print", "-", "Undo=undo",
+                                    "Redo=redo", "-", "Position=setpos", "Examples=examples", "-", "About=about"}));
+    QStringList items5;
+    for (QAction* a : f.Toolbar1Buttons[5]->menu()->actions())
+        items5 << a->text() + QLatin1Char('=') + a->data().toString();
+    QCOMPARE(items5, (QStringList{"Print=print", "Print setup=print setup"}));
+    QStringList items10;
+    for (QAction* a : f.Toolbar1Buttons[10]->menu()->actions())
+        items10 << a->text() + QLatin1Char('=') + a->data().toString();
+    QCOMPARE(items10, (QStringList{"New posi&tion=new pos", "C&ustom...=custom pos", "&Center picture=center pos"}));
+}
+
+void TestMainFiles::toolbarDispatch()
+{
+    frmMain& f = fixture.StartUp();
+    // "Position" switches new-position mode on, by the button or its drop-down item.
+    f.Toolbar1Buttons[10]->trigger();
+    QCOMPARE(App().NewPositionMode, kTrue);
+    App().NewPositionMode = kFalse;
+    f.Toolbar1_ButtonMenuClick(QStringLiteral("new pos"));
+    QCOMPARE(App().NewPositionMode, kTrue);
+    // Keys are exact; anything else does nothing.
+    App().NewPositionMode = kFalse;
+    f.Toolbar1_ButtonClick(QStringLiteral("SetPos"));
+    QCOMPARE(App().NewPositionMode, kFalse);
+    // Save on the toolbar is Save: at start-up it asks for a name.
+    f.Toolbar1Buttons[4]->trigger();
+    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+    // Disabled Undo cannot be reached by its shortcut.
+    f.activateWindow();
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(f.mnuEditRedo->isEnabled(), false);
+}
+
+void TestMainFiles::undoRedoSequence()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    const QImage blank = f.Pic1().Image();
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage one = f.Pic1().Image();
+    const QString firstRecord = App().History[1];
+    f.HScroll2->setValue(80);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage two = f.Pic1().Image();
+    const QString secondRecord = App().History[2];
+
+    struct Step {
+        QAction* command;
+        QImage canvas;
+        int count;
+        bool undo;
+        bool redo;
+    };
+    // Only the second run can be undone; then the two commands toggle.
+    const Step steps[] = {
+        {f.mnuEditUndo, one, 1, false, true},
+        {f.mnuEditRedo, two, 2, true, false},
+        {f.mnuEditUndo, one, 1, false, true},
+        {f.mnuEditRedo, two, 2, true, false},
+    };
+    for (const Step& s : steps) {
+        s.command->trigger();
+        QCOMPARE(f.Pic1().PersistentImage(), s.canvas);
+        QCOMPARE(f.Pic().PersistentImage(), s.canvas);
+        QCOMPARE(App().HistoryCount, s.count);
+        QCOMPARE(App().History.size(), s.count + 1);
+        QCOMPARE(f.mnuEditUndo->isEnabled(), s.undo);
+        QCOMPARE(f.Toolbar1Buttons[7]->isEnabled(), s.undo);
+        QCOMPARE(f.mnuEditRedo->isEnabled(), s.redo);
+        QCOMPARE(f.Toolbar1Buttons[8]->isEnabled(), s.redo);
+        QCOMPARE(App().RedoRecord, secondRecord);
+        QCOMPARE(App().IsModified, kTrue);
+    }
+    QCOMPARE(App().History[1], firstRecord);
+    QVERIFY(blank != one);
+
+    // A run after Undo leaves Redo enabled; Redo then brings back the undone canvas,
+    // appends the undone record after the new run's, and keeps the new run for Undo.
+    f.mnuEditUndo->trigger();
+    f.HScroll2->setValue(30);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage third = f.Pic1().Image();
+    QVERIFY(f.mnuEditRedo->isEnabled());
+    f.mnuEditRedo->trigger();
+    QCOMPARE(App().HistoryCount, 3);
+    QCOMPARE(App().History[3], secondRecord);
+    QCOMPARE(f.Pic1().PersistentImage(), two);
+    QCOMPARE(f.Picture1().Picture(), third);
+}
+
+void TestMainFiles::undoAfterClearAndBackground()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage drawn = f.Pic1().Image();
+    QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    // Undo brings the cleared drawing back and moves the empty spare slot.
+    f.mnuEditUndo->trigger();
+    QCOMPARE(f.Pic1().PersistentImage(), drawn);
+    QCOMPARE(App().HistoryCount, 0);
+    QCOMPARE(App().RedoRecord, QString());
+    // Redo clears again and appends an empty record.
+    f.mnuEditRedo->trigger();
+    QVERIFY(IsBlank(f.Pic1().PersistentImage()));
+    QCOMPARE(App().HistoryCount, 1);
+    QCOMPARE(App().History[1], QString());
+    QCOMPARE(App().IsModified, kFalse);
+}
+
+void TestMainFiles::undoAfterCanvasGrew()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    f.Pic1().SetBackColor(0x00FF00);
+    f.Pic().SetBackColor(0x00FF00);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    // The canvas grows after the snapshot: Undo draws the snapshot at the top-left,
+    // the rest is plain in the snapshot's background colour.
+    for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        s->SetWidth(9000);
+        s->SetHeight(6000);
+    }
+    f.mnuEditUndo->trigger();
+    const QImage& image = f.Pic1().PersistentImage();
+    QCOMPARE(image.size(), QSize(596, 396));
+    QCOMPARE(image.pixel(590, 390), OleToRgb(0x00FF00));
+    QCOMPARE(image.pixel(10, 10), OleToRgb(0x00FF00));
+    // Shrunk: the snapshot is clipped.
+    f.mnuEditRedo->trigger();
+    for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        s->SetWidth(1500);
+        s->SetHeight(1500);
+    }
+    f.mnuEditUndo->trigger();
+    QCOMPARE(f.Pic1().PersistentImage().size(), QSize(96, 96));
+}
+
+void TestMainFiles::fileStates()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    const ApplicationState& app = App();
+    auto check = [&](const QString& name, int16_t has, int16_t modified) {
+        QCOMPARE(app.FileName, name);
+        QCOMPARE(app.HasFileName, has);
+        QCOMPARE(app.IsModified, modified);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - ") + name);
+    };
+    check(QStringLiteral("New.bmp"), kFalse, kFalse);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    check(QStringLiteral("New.bmp"), kFalse, kTrue);
+
+    // Save at start-up goes through Save As, proposing the current name; cancel changes nothing.
+    AnswerFile(QString());
+    f.mnuFileSave->trigger();
+    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+    QCOMPARE(CommonDialog1().FileName, QStringLiteral("New.bmp"));
+    QCOMPARE(CommonDialog1().Filter, QStringLiteral("Bitmap files (*.bmp) | *.bmp"));
+    QCOMPARE(CommonDialog1().DialogTitle, QString());
+    QVERIFY(CommonDialog1().CancelError);
+    check(QStringLiteral("New.bmp"), kFalse, kTrue);
+
+    // A failed write changes nothing either.
+    AnswerFile(Path(QStringLiteral("missing/dir/a.bmp")));
+    f.mnuFileSaveAs->trigger();
+    check(QStringLiteral("New.bmp"), kFalse, kTrue);
+
+    const QString first = Path(QStringLiteral("first.bmp"));
+    AnswerFile(first);
+    f.mnuFileSaveAs->trigger();
+    check(first, kTrue, kFalse);
+    QVERIFY(QFile::exists(first));
+
+    // Save now writes without a dialog.
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.dialogs.clear();
+    f.mnuFileSave->trigger();
+    QVERIFY(fixture.dialogs.isEmpty());
+    check(first, kTrue, kFalse);
+    QCOMPARE(PictureFile::Load(first), f.Pic1().PersistentImage());
+
+    // Clear: not modified, nothing else.
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    check(first, kTrue, kFalse);
+
+    // Load keeps HasFileName and takes the path.
+    const QString jpeg = Path(QStringLiteral("photo.jpg"));
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QVERIFY(photo.save(jpeg, "JPEG"));
+    AnswerFile(jpeg);
+    f.mnuLoad->trigger();
+    check(jpeg, kTrue, kFalse);
+    QCOMPARE(App().HistoryCount, 0);
+    QVERIFY(!f.mnuEditUndo->isEnabled());
+    QCOMPARE(CommonDialog1().DialogTitle, QStringLiteral("Load picture..."));
+    QCOMPARE(CommonDialog1().FilterIndex, 1);
+    QCOMPARE(CommonDialog1().NameFilters().size(), 9);
+
+    // New: the untitled state, a 2600 twip canvas, Undo and Redo off, empty history.
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.answers << MessageBox::kNo;
+    f.mnuFileNew->trigger();
+    check(QStringLiteral("New.bmp"), kFalse, kFalse);
+    QCOMPARE(f.Pic().Width(), 2595.0f);
+    QCOMPARE(f.Pic1().Height(), 2595.0f);
+    QVERIFY(IsBlank(f.Pic1().PersistentImage()));
+    QVERIFY(!f.mnuEditUndo->isEnabled());
+    QVERIFY(!f.mnuEditRedo->isEnabled());
+    QCOMPARE(App().HistoryCount, 0);
+    QCOMPARE(App().History.size(), 1);
+}
+
+void TestMainFiles::saveAsRefusesOtherNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("upper-case extension") << "picture.BMP";
+    QTest::newRow("no extension") << "picture";
+    QTest::newRow("another picture type") << "picture.png";
+}
+
+void TestMainFiles::saveAsRefusesOtherNames()
+{
+    QFETCH(QString, name);
+    frmMain& f = fixture.StartUp();
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    AnswerFile(Path(name));
+    f.mnuFileSaveAs->trigger();
+    QCOMPARE(fixture.boxes.size(), 1);
+    QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Please choose a valid bitmap file..."));
+    QCOMPARE(fixture.boxes[0].title, QStringLiteral("Gyrano"));
+    QCOMPARE(fixture.boxes[0].style, MessageBox::kCritical | MessageBox::kSystemModal);
+    QCOMPARE(fixture.dialogs.size(), 1);
+    QVERIFY(!QFile::exists(Path(name)));
+    QCOMPARE(App().IsModified, kTrue);
+    QCOMPARE(App().HasFileName, kFalse);
+}
+
+void TestMainFiles::yesThenCancelGoesOn()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    // New: Yes, then the Save As dialog is cancelled; the canvas is discarded all the same.
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.answers << MessageBox::kYes;
+    f.mnuFileNew->trigger();
+    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+    QCOMPARE(App().IsModified, kFalse);
+    QCOMPARE(App().HistoryCount, 0);
+
+    // Load: Yes, Save As cancelled, then the open dialog still comes.
+    const QString jpeg = Path(QStringLiteral("p.jpg"));
+    QVERIFY(QImage(20, 10, QImage::Format_RGB32).save(jpeg, "JPEG"));
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.dialogs.clear();
+    fixture.answers << MessageBox::kYes;
+    fixture.dialogAnswer = [jpeg](Kind kind, CommonDialog& d) {
+        if (kind != Kind::Open)
+            return false;
+        d.FileName = jpeg;
+        return true;
+    };
+    f.mnuLoad->trigger();
+    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save, Kind::Open}));
+    QCOMPARE(App().FileName, jpeg);
+
+    // Cancel at the question abandons the command.
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.dialogs.clear();
+    fixture.answers << MessageBox::kCancel;
+    f.mnuFileNew->trigger();
+    QVERIFY(fixture.dialogs.isEmpty());
+    QCOMPARE(App().IsModified, kTrue);
+    QCOMPARE(App().HistoryCount, 1);
+}
+
+void TestMainFiles::saveLoadRoundTrip()
+{
+    frmMain& f = fixture.StartUp();
+    f.PicPenColor().SetBackColor(0x3366CC);
+    f.Text1->setText(QStringLiteral("3"));
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage drawn = f.Pic1().Image();
+    const QString path = Path(QStringLiteral("round.bmp"));
+    AnswerFile(path);
+    f.mnuFileSaveAs->trigger();
+    QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    f.mnuLoad->trigger();
+    QCOMPARE(f.Pic1().PersistentImage(), drawn);
+    QCOMPARE(f.Pic().PersistentImage(), drawn);
+    QCOMPARE(f.Pic().Left(), 0.0f);
+    QCOMPARE(f.Pic1().Top(), 0.0f);
+}
+
+void TestMainFiles::failedSaveKeepsOldFile()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QString path = Path(QStringLiteral("keep.bmp"));
+    AnswerFile(path);
+    f.mnuFileSaveAs->trigger();
+    const QByteArray before = ReadAll(path);
+    QVERIFY(!before.isEmpty());
+    // The disk fills up during the next save: it fails and must not touch the old file.
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = old;
+    full.rlim_cur = 4096;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
+    f.mnuFileSave->trigger();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(App().IsModified, kTrue);
+}
+
+void TestMainFiles::saveOverLoadedPictureGoesThroughSaveAs()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    AnswerFile(Path(QStringLiteral("named.bmp")));
+    f.mnuFileSaveAs->trigger();
+    const QString jpeg = Path(QStringLiteral("photo.jpg"));
+    QVERIFY(QImage(30, 30, QImage::Format_RGB32).save(jpeg, "JPEG"));
+    const QByteArray original = ReadAll(jpeg);
+    AnswerFile(jpeg);
+    f.mnuLoad->trigger();
+    QCOMPARE(App().HasFileName, kTrue);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.dialogs.clear();
+    AnswerFile(QString());
+    f.mnuFileSave->trigger();
+    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+    QCOMPARE(CommonDialog1().FileName, jpeg);
+    QCOMPARE(ReadAll(jpeg), original);
+}
+
+void TestMainFiles::unreadableFileChangesNothing()
+{
+    frmMain& f = fixture.StartUp();
+    const QString junk = Path(QStringLiteral("junk.bmp"));
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BM this is not a picture at all");
+    file.close();
+    AnswerFile(junk);
+    f.mnuLoad->trigger();
+    QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - New.bmp"));
+    QCOMPARE(f.Pic1().InnerWidthPixels(), 461);
+    QVERIFY(fixture.boxes.isEmpty());
+}
+
+void TestMainFiles::loadedPictureUnderCurves()
+{
+    frmMain& f = fixture.StartUp();
+    const QString jpeg = Path(QStringLiteral("big.jpg"));
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(200, 180, 40));
+    QVERIFY(photo.save(jpeg, "JPEG", 100));
+    AnswerFile(jpeg);
+    f.Pic().Move(-300, -300);
+    f.Pic1().Move(-300, -300);
+    f.mnuLoad->trigger();
+    QCOMPARE(f.Pic1().InnerWidthPixels(), 800);
+    QCOMPARE(f.Pic1().InnerHeightPixels(), 600);
+    QCOMPARE(f.Pic().Left(), 0.0f);
+    QCOMPARE(f.Pic().Top(), 0.0f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QString out = Path(QStringLiteral("both.bmp"));
+    AnswerFile(out);
+    f.mnuFileSave->trigger();
+    const QImage saved = PictureFile::Load(out);
+    QCOMPARE(saved.size(), QSize(800, 600));
+    QCOMPARE(saved.pixel(353, 152), 0xFF000000);
+    QVERIFY(qAbs(qRed(saved.pixel(700, 500)) - 200) < 8);
+    // Clear takes the curves away and keeps the picture.
+    QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    QVERIFY(qAbs(qRed(f.Pic1().PersistentImage().pixel(353, 152)) - 200) < 8);
+}
+
+void TestMainFiles::commandsBetweenTurns()
+{
+    frmMain& f = fixture.StartUp();
+    const QString jpeg = Path(QStringLiteral("small.jpg"));
+    QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(jpeg, "JPEG"));
+    AnswerFile(jpeg);
+    int pumps = 0;
+    EventPump::SetHook([&] {
+        switch (++pumps) {
+        case 1:
+            f.mnuLoad->trigger();
+            break;
+        case 2:
+            f.mnuEditUndo->trigger();
+            break;
+        case 3:
+            fixture.answers << MessageBox::kNo;
+            f.mnuFileNew->trigger();
+            break;
+        case 4:
+            f.mnuFileSave->trigger();
+            break;
+        case 5:
+            QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+            break;
+        default:
+            break;
+        }
+    });
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(pumps, 16);
+    QCOMPARE(f.cmdStart->text(), QStringLiteral("Start"));
+    QCOMPARE(f.Pic().PersistentImage(), f.Pic1().PersistentImage());
+}
+
+void TestMainFiles::dialogKeepsItsProperties()
+{
+    frmMain& f = fixture.StartUp();
+    AnswerFile(QString());
+    f.mnuLoad->trigger();
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    f.mnuFileSaveAs->trigger();
+    // Save As sets no default extension: Load's stays on the shared control.
+    QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf"));
+    QCOMPARE(CommonDialog1().NameFilters(), QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)")});
+}
+
+QTEST_MAIN(TestMainFiles)
+#include "tst_frmmain_files.moc"
