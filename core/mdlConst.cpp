@@ -16,7 +16,6 @@ namespace mdlConst {
 void PrepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Tesmar Gyrano"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tesmar Gyrano"));
     QApplication::setDesktopFileName(QStringLiteral("tesmar-gyrano"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano.svg")));
     // The layout is designed in twips around an 8-point sans serif.

@@ -5,6 +5,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/Twips.h"
 
+#include <QCloseEvent>
 #include <QPointer>
 
 #include <cmath>
@@ -69,6 +70,14 @@ void frmColors::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     FitOuterSize();
+}
+
+void frmColors::closeEvent(QCloseEvent* event)
+{
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void frmColors::GetColors(double colour)

@@ -27,6 +27,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The window has no close box; a window manager that offers one anyway is ignored.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void PlaceBesideOwner(QWidget* owner);

@@ -153,6 +153,8 @@ void frmMain::BuildLayout()
 {
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
+    // The docked bands follow the client area whenever it changes size.
+    m_client->installEventFilter(this);
     setCentralWidget(m_client);
     SetBackground(m_client, kWorkspace);
 
@@ -164,11 +166,12 @@ void frmMain::BuildLayout()
 
     CoolBar1 = new QWidget(m_client);
     CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
-    SetBackground(CoolBar1, palette().color(QPalette::Button));
+    SetBackground(CoolBar1, QApplication::palette().color(QPalette::Button));
 
     // Bottom bands, from the lowest up.
     StatusBar1 = new QStatusBar(m_client);
     StatusBar1->setSizeGripEnabled(false);
+    SetBackground(StatusBar1, QApplication::palette().color(QPalette::Window));
     for (auto& panel : Panels) {
         panel = new QLabel(StatusBar1);
         panel->setFrameShape(QFrame::Panel);
@@ -389,10 +392,16 @@ bool frmMain::event(QEvent* e)
     return handled;
 }
 
+bool frmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_client && e->type() == QEvent::Resize)
+        LayoutBands();
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void frmMain::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
-    LayoutBands();
     // During the load the viewport keeps its design size; the first activation lays it out.
     if (m_loaded)
         frmMain_Resize();

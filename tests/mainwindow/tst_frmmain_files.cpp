@@ -47,6 +47,7 @@ private Q_SLOTS:
     void cleanup() { fixture.TearDown(); }
     void menusAndToolbar();
     void toolbarDispatch();
+    void shortcutsFollowEnablement();
     void undoRedoSequence();
     void undoAfterClearAndBackground();
     void undoAfterCanvasGrew();
@@ -148,10 +149,28 @@ void TestMainFiles::toolbarDispatch()
     // Save on the toolbar is Save: at start-up it asks for a name.
     f.Toolbar1Buttons[4]->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
-    // Disabled Undo cannot be reached by its shortcut.
+}
+
+void TestMainFiles::shortcutsFollowEnablement()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
     f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    // Nothing to undo yet: Ctrl+U does nothing.
     QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
-    QCOMPARE(f.mnuEditRedo->isEnabled(), false);
+    QVERIFY(!f.mnuEditRedo->isEnabled());
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(App().HistoryCount, 1);
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(App().HistoryCount, 0);
+    // Undo is now disabled: a second Ctrl+U changes nothing; Ctrl+R redoes.
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(App().HistoryCount, 0);
+    QTest::keyClick(&f, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(App().HistoryCount, 1);
+    QTest::keyClick(&f, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(App().HistoryCount, 1);
 }
 
 void TestMainFiles::undoRedoSequence()
