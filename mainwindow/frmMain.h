@@ -183,6 +183,11 @@ private:
     void LayoutBands();
     void DrawPenWidthSample();
     bool SavePrompt();
+    // A snapshot is Pic1's image, then its background colour.
+    void TakeSnapshot(PictureSurface& into);
+    // Clears both canvases to the snapshot's colour and draws its picture at the corner.
+    void RestoreSnapshot(const PictureSurface& from);
+    void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
     void SetCaption();
 
     PictureSurface m_Pic;

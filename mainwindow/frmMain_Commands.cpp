@@ -188,8 +188,7 @@ void frmMain::cmdStart_Click()
         app.StopRequested = kTrue;
         return;
     }
-    m_Picture1.SetPicture(m_Pic1.Image());
-    m_Picture1.SetBackColor(m_Pic1.BackColor());
+    TakeSnapshot(m_Picture1);
     app.StopRequested = kFalse;
     cmdStart->setText(QStringLiteral("Stop"));
     const int16_t width = m_Pic.DrawWidth();
@@ -227,8 +226,7 @@ void frmMain::cmdStart_Click()
 void frmMain::cmdClear_Click()
 {
     ApplicationState& app = App();
-    m_Picture1.SetPicture(m_Pic1.Image());
-    m_Picture1.SetBackColor(m_Pic1.BackColor());
+    TakeSnapshot(m_Picture1);
     m_Pic.Cls();
     m_Pic1.Cls();
     app.IsModified = kFalse;
@@ -250,15 +248,25 @@ void frmMain::EnRedo(bool enabled)
     mnuEditRedo->setEnabled(enabled);
 }
 
+void frmMain::TakeSnapshot(PictureSurface& into)
+{
+    into.SetPicture(m_Pic1.Image());
+    into.SetBackColor(m_Pic1.BackColor());
+}
+
+void frmMain::RestoreSnapshot(const PictureSurface& from)
+{
+    m_Pic.SetBackColor(from.BackColor());
+    m_Pic1.SetBackColor(from.BackColor());
+    m_Pic.PaintPicture(from.Picture(), 0, 0);
+    m_Pic1.PaintPicture(from.Picture(), 0, 0);
+}
+
 void frmMain::mnuEditUndo_Click()
 {
     ApplicationState& app = App();
-    m_Picture2.SetPicture(m_Pic1.Image());
-    m_Picture2.SetBackColor(m_Pic1.BackColor());
-    m_Pic.SetBackColor(m_Picture1.BackColor());
-    m_Pic1.SetBackColor(m_Picture1.BackColor());
-    m_Pic.PaintPicture(m_Picture1.Picture(), 0, 0);
-    m_Pic1.PaintPicture(m_Picture1.Picture(), 0, 0);
+    TakeSnapshot(m_Picture2);
+    RestoreSnapshot(m_Picture1);
     app.RedoRecord = app.HistoryCount < app.History.size() ? app.History[app.HistoryCount] : QString();
     app.HistoryCount = app.HistoryCount - 1;
     if (app.HistoryCount == -1)
@@ -271,12 +279,8 @@ void frmMain::mnuEditUndo_Click()
 void frmMain::mnuEditRedo_Click()
 {
     ApplicationState& app = App();
-    m_Picture1.SetPicture(m_Pic1.Image());
-    m_Picture1.SetBackColor(m_Pic1.BackColor());
-    m_Pic.SetBackColor(m_Picture2.BackColor());
-    m_Pic1.SetBackColor(m_Picture2.BackColor());
-    m_Pic.PaintPicture(m_Picture2.Picture(), 0, 0);
-    m_Pic1.PaintPicture(m_Picture2.Picture(), 0, 0);
+    TakeSnapshot(m_Picture1);
+    RestoreSnapshot(m_Picture2);
     app.HistoryCount = app.HistoryCount + 1;
     RedimHistory(app.HistoryCount);
     app.History[app.HistoryCount] = app.RedoRecord;

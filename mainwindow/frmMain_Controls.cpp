@@ -138,24 +138,24 @@ void frmMain::NewValue(int32_t value)
     box.Refresh();
 }
 
+void frmMain::ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box)
+{
+    if (button->MarkingColor() == ColorButton::kUnmarked) {
+        button->SetMarkingColor(ColorButton::kMarked);
+        other->SetMarkingColor(ColorButton::kUnmarked);
+    }
+    App().ColorTarget = &box;
+    ColorsForm().GetColors(box.BackColor());
+}
+
 void frmMain::BtnEnh3_Click()
 {
-    if (BtnEnh3->MarkingColor() == ColorButton::kUnmarked) {
-        BtnEnh3->SetMarkingColor(ColorButton::kMarked);
-        BtnEnh4->SetMarkingColor(ColorButton::kUnmarked);
-    }
-    App().ColorTarget = &m_PicPenColor;
-    ColorsForm().GetColors(m_PicPenColor.BackColor());
+    ChooseColorTarget(BtnEnh3, BtnEnh4, m_PicPenColor);
 }
 
 void frmMain::BtnEnh4_Click()
 {
-    if (BtnEnh4->MarkingColor() == ColorButton::kUnmarked) {
-        BtnEnh4->SetMarkingColor(ColorButton::kMarked);
-        BtnEnh3->SetMarkingColor(ColorButton::kUnmarked);
-    }
-    App().ColorTarget = &m_PicBGrColor;
-    ColorsForm().GetColors(m_PicBGrColor.BackColor());
+    ChooseColorTarget(BtnEnh4, BtnEnh3, m_PicBGrColor);
 }
 
 RunInputs frmMain::ReadRunInputs()

@@ -11,8 +11,19 @@
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 
+#include <QImage>
 #include <QList>
 #include <QScrollBar>
+
+// True when every pixel of the image is the given colour.
+inline bool IsBlank(const QImage& image, QRgb colour = 0xFFFFFFFF)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != colour)
+                return false;
+    return true;
+}
 
 // Every test starts from a fresh start-up: new state, new forms, scripted dialogs.
 struct MainWindowFixture {

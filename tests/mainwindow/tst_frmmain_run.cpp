@@ -14,14 +14,6 @@
 #include <QtTest>
 
 namespace {
-bool IsBlank(const QImage& image, QRgb colour = 0xFFFFFFFF)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != colour)
-                return false;
-    return true;
-}
 
 const QString kDefaultRecord = QStringLiteral(
     "Radius of the first circle: 50; Radius of the second circle: 32; Inner Offset: 10; Pen Color: 0; "
