@@ -62,8 +62,37 @@ void PictureBox::paintEvent(QPaintEvent* event)
         painter.drawImage(area, m_surface.PersistentImage(), area.translated(-b, -b));
 }
 
+void PictureBox::SetMousePointer(int16_t pointer)
+{
+    m_mousePointer = pointer;
+    ApplyPointer();
+}
+
+void PictureBox::SetMouseIcon(const QCursor& icon)
+{
+    m_mouseIcon = icon;
+    ApplyPointer();
+}
+
+void PictureBox::ApplyPointer()
+{
+    switch (m_mousePointer) {
+    case kPointerCross:
+        setCursor(Qt::CrossCursor);
+        break;
+    case kPointerCustom:
+        setCursor(m_mouseIcon);
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
 void PictureBox::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = true;
     Q_EMIT MouseDown(event->button(), event->modifiers(), ToSurface(event->position()));
 }
 
@@ -75,4 +104,9 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event)
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
     Q_EMIT MouseUp(event->button(), event->modifiers(), ToSurface(event->position()));
+    if (event->button() == Qt::LeftButton && m_leftPressed) {
+        m_leftPressed = false;
+        if (rect().contains(event->position().toPoint()))
+            Q_EMIT Click();
+    }
 }

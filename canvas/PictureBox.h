@@ -2,7 +2,10 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include <QCursor>
 #include <QWidget>
+
+#include <cstdint>
 
 class PictureSurface;
 
@@ -16,11 +19,22 @@ public:
 
     PictureSurface& Surface() { return m_surface; }
 
+    // Pointer over the box: 0 default, 2 cross, 99 the custom MouseIcon.
+    static constexpr int16_t kPointerDefault = 0;
+    static constexpr int16_t kPointerCross = 2;
+    static constexpr int16_t kPointerCustom = 99;
+    int16_t MousePointer() const { return m_mousePointer; }
+    void SetMousePointer(int16_t pointer);
+    const QCursor& MouseIcon() const { return m_mouseIcon; }
+    void SetMouseIcon(const QCursor& icon);
+
 Q_SIGNALS:
     // Pointer events in the surface's pixels, from the top-left of its drawing area.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pixels);
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF pixels);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pixels);
+    // A left press and release on the box.
+    void Click();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,5 +46,10 @@ private:
     void FollowGeometry();
     QPointF ToSurface(const QPointF& widgetPos) const;
 
+    void ApplyPointer();
+
     PictureSurface& m_surface;
+    int16_t m_mousePointer = kPointerDefault;
+    QCursor m_mouseIcon;
+    bool m_leftPressed = false;
 };

@@ -10,6 +10,7 @@
 #include "mainwindow/LeftBand.h"
 #include "mainwindow/ResizeRules.h"
 #include "mainwindow/StopResize.h"
+#include "mainwindow/mdlToolTip.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 
@@ -140,6 +141,7 @@ frmMain::frmMain()
     BuildMenus();
     BuildToolbar();
     ConnectHandlers();
+    ConnectCanvas();
 }
 
 frmMain::~frmMain()
@@ -233,18 +235,18 @@ void frmMain::BuildLayout()
     m_PicLine.SetScaleMode(PictureSurface::kScalePixels);
     m_PicLine.SetAutoRedraw(true);
     m_PicLine.SetBackColor(0xFFFFFF);
-    new PictureBox(m_PicLine, CoolBar2);
+    m_PicLineBox = new PictureBox(m_PicLine, CoolBar2);
     BandLabel(QStringLiteral("Colors"), CoolBar2, QRect(240, 2280, 1455, 255));
     BandLabel(QStringLiteral("Pen"), CoolBar2, QRect(120, 2640, 1575, 255));
     m_PicPenColor.SetGeometryPixels(TwipsRect(1200, 2880, 615, 375));
     m_PicPenColor.SetBackColor(0x000000);
-    new PictureBox(m_PicPenColor, CoolBar2);
+    m_PicPenColorBox = new PictureBox(m_PicPenColor, CoolBar2);
     BandLabel(QStringLiteral("Background"), CoolBar2, QRect(120, 3360, 1695, 255));
     BtnEnh4 = new ColorButton(CoolBar2);
     BtnEnh4->setGeometry(TwipsRect(120, 3600, 615, 375));
     m_PicBGrColor.SetGeometryPixels(TwipsRect(1200, 3600, 615, 375));
     m_PicBGrColor.SetBackColor(0xFFFFFF);
-    new PictureBox(m_PicBGrColor, CoolBar2);
+    m_PicBGrColorBox = new PictureBox(m_PicBGrColor, CoolBar2);
 
     // The viewport and its canvas; the backing copy and snapshots are never shown.
     Frame1 = new QWidget(m_client);
@@ -367,7 +369,7 @@ void frmMain::frmMain_Load()
         std::lrint(ScaleY(frameHeight / 2, MeasurementUnits::kTwips, MeasurementUnits::kPixels)));
     app.GraphicLevel = 1;
     HScroll1->setValue(12);
-    // ItizializToolTip comes with the tooltips.
+    ItizializToolTip();
     show();
     BtnEnh3_Click();
     SetCaption();
@@ -463,13 +465,34 @@ void frmMain::frmMain_Unload(int16_t& cancel)
         }
     }
     StopResize::RestoreWndProc();
-    // DestroyToolTips comes with the tooltips.
+    mdlToolTip::DestroyToolTips();
     app.ColorTarget = nullptr;
     // A run pumping events when the window closed ends before its next turn.
     if (cmdStart->text() == QStringLiteral("Stop"))
         app.StopRequested = kTrue;
     if (ColorsFormExists())
         ColorsForm().hide();
+}
+
+void frmMain::ItizializToolTip()
+{
+    constexpr OleColor kTipBack = 0xEC6842;
+    constexpr OleColor kTipText = 0xFFFFFF;
+    const std::pair<QWidget*, const char*> tips[] = {
+        {cmdStart, "Press this button for start /stop of drawing"},
+        {cmdClear, "Press this button for clear your workspace"},
+        {m_PicLineBox, "Pen Width (Example)"},
+        {BtnEnh1, "Increase Pen Width"},
+        {BtnEnh2, "Decrease Pen Width"},
+        {m_PicPenColorBox, "The current colour"},
+        {m_PicBGrColorBox, "The current colour"},
+        {BtnEnh3, "Press to change Pen color"},
+        {BtnEnh4, "Press to change Background color"},
+    };
+    mdlToolTip::InitCommonCtls(4);
+    mdlToolTip::CreateToolTip(this, kTrue);
+    for (const auto& [control, text] : tips)
+        mdlToolTip::AddToolTip(control, QString::fromLatin1(text), kTipBack, kTipText, 150, 1000, 3000, kTrue);
 }
 
 void frmMain::frmMain_Paint()

@@ -39,6 +39,7 @@ public:
     void frmMain_Resize();
     void frmMain_Unload(int16_t& cancel);
     void frmMain_Paint();
+    void ItizializToolTip();
 
     // Drawing core.
     void cmdStart_Click();
@@ -58,6 +59,12 @@ public:
     // Colour buttons of the left band.
     void BtnEnh3_Click();
     void BtnEnh4_Click();
+
+    // The canvas: panning, pointer read-out, popup and the curve centre.
+    void Pic_MouseDown(int button, int shift, float x, float y);
+    void Pic_MouseMove(int button, int shift, float x, float y);
+    void Pic_MouseUp(int button, int shift, float x, float y);
+    void Pic_Click();
 
     // Undo and redo.
     void EnUndo(bool enabled);
@@ -180,6 +187,7 @@ private:
     void BuildMenus();
     void BuildToolbar();
     void ConnectHandlers();
+    void ConnectCanvas();
     void LayoutBands();
     void DrawPenWidthSample();
     bool SavePrompt();
@@ -200,6 +208,9 @@ private:
     PictureSurface m_PicBGrColor;
 
     QWidget* m_client = nullptr;
+    PictureBox* m_PicLineBox = nullptr;
+    PictureBox* m_PicPenColorBox = nullptr;
+    PictureBox* m_PicBGrColorBox = nullptr;
     QWidget* m_toolbar3 = nullptr;
     QWidget* m_toolbar2 = nullptr;
     float m_frame3Width = 12615;

@@ -79,10 +79,6 @@ void frmMain::BuildMenus()
     mnuRefreshRefresh = mnurefresh->addAction(QStringLiteral("Refresh"));
     mnurefresh->addSeparator();
     mnuRefresPos = mnurefresh->addAction(QStringLiteral("Position: center picture"));
-    connect(PicBox, &PictureBox::MouseDown, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF) {
-        if (button == Qt::RightButton)
-            mnurefresh->popup(QCursor::pos());
-    });
 }
 
 void frmMain::BuildToolbar()
@@ -413,14 +409,9 @@ void frmMain::mnuFilePrintSetup_Click() {}
 
 void frmMain::mnuToolsExamples_Click() {}
 
-void frmMain::mnuToolsPositionNew_Click()
-{
-    App().NewPositionMode = kTrue;
-}
 
 void frmMain::mnuToolsPositionCustom_Click() {}
 
-void frmMain::mnutoolsPositionCenter_Click() {}
 
 void frmMain::mnuToolsResize_Click()
 {
@@ -431,12 +422,3 @@ void frmMain::mnuToolsReport_Click() {}
 
 void frmMain::mnuHelpAbout_Click() {}
 
-void frmMain::mnuRefreshRefresh_Click()
-{
-    frmMain_Paint();
-}
-
-void frmMain::mnuRefresPos_Click()
-{
-    mnutoolsPositionCenter_Click();
-}
