@@ -8,6 +8,9 @@
 #include "core/AppState.h"
 #include "core/ParameterRecord.h"
 #include "dialogs/MeasurementUnits.h"
+#include "dialogs/frmCustomPos.h"
+#include "dialogs/frmExamples.h"
+#include "dialogs/frmResize.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 
@@ -407,14 +410,21 @@ void frmMain::mnuFilePrint_Click() {}
 
 void frmMain::mnuFilePrintSetup_Click() {}
 
-void frmMain::mnuToolsExamples_Click() {}
+void frmMain::mnuToolsExamples_Click()
+{
+    ExamplesForm().ShowOwnedBy(this);
+}
 
 
-void frmMain::mnuToolsPositionCustom_Click() {}
+void frmMain::mnuToolsPositionCustom_Click()
+{
+    ShowCustomPosDialog(this);
+}
 
 
 void frmMain::mnuToolsResize_Click()
 {
+    ShowResizeDialog(this);
     frmMain_Paint();
 }
 

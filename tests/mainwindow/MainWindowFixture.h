@@ -10,6 +10,9 @@
 #include "platform/CommonDialog.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QDialog>
 
 #include <QImage>
 #include <QList>
@@ -31,6 +34,8 @@ struct MainWindowFixture {
     QList<int> answers; // given to message boxes in turn; OK when exhausted
     QList<CommonDialog::Kind> dialogs;
     std::function<bool(CommonDialog::Kind, CommonDialog&)> dialogAnswer;
+    QStringList modals; // object names of the modal dialogs opened
+    std::function<int(QDialog&)> modalAnswer;
 
     frmMain& StartUp()
     {
@@ -42,6 +47,14 @@ struct MainWindowFixture {
         CommonDialog::SetResponder([this](CommonDialog::Kind kind, CommonDialog& d) {
             dialogs << kind;
             return dialogAnswer ? dialogAnswer(kind, d) : false;
+        });
+        // The program's own modal dialogs are cancelled unless a test answers them.
+        ModalDialog::SetResponder([this](QDialog& d) {
+            modals << d.objectName();
+            if (modalAnswer)
+                return modalAnswer(d);
+            d.reject();
+            return int{QDialog::Rejected};
         });
         mdlConst::Main();
         return MainForm();
@@ -62,6 +75,8 @@ struct MainWindowFixture {
         answers.clear();
         dialogs.clear();
         dialogAnswer = {};
+        modals.clear();
+        modalAnswer = {};
     }
 
     // A quick run: one turn at the coarsest step.

@@ -345,6 +345,8 @@ void TestMainFiles::fileStates()
     QVERIFY(!f.mnuEditRedo->isEnabled());
     QCOMPARE(App().HistoryCount, 0);
     QCOMPARE(App().History.size(), 1);
+    // ... and the Resize dialog opens at once; cancelling it keeps 2600 twips.
+    QCOMPARE(fixture.modals, QStringList{QStringLiteral("frmResize")});
 }
 
 void TestMainFiles::saveAsRefusesOtherNames_data()

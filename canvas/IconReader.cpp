@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "IconReader.h"
+
+#include "BmpReader.h"
+#include "PictureBytes.h"
+#include "PictureFile.h"
+
+#include <QVector>
+#include <QtEndian>
+
+#include <algorithm>
+
+using PictureBytes::Bytes;
+using PictureBytes::refuse;
+using PictureBytes::tr;
+
+namespace {
+
+constexpr qint64 kDirectorySize = 6;
+constexpr qint64 kEntrySize = 16;
+constexpr qint64 kPngHeaderSize = 33; // signature and the IHDR chunk
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+struct Candidate {
+    QByteArrayView data;
+    bool png = false;
+    qint64 pixels = 0;
+    int bitCount = 0;
+};
+
+bool isPng(QByteArrayView data)
+{
+    return data.size() >= 8 && data.first(8) == QByteArrayView(kPngSignature, 8);
+}
+
+// Reads the true size and depth from the image itself: directory entries
+// often disagree with it (0 means 256, and some writers fill in nonsense).
+bool inspect(Candidate* c)
+{
+    if (c->png) {
+        if (c->data.size() < kPngHeaderSize)
+            return false;
+        const auto* p = reinterpret_cast<const uchar*>(c->data.data());
+        const qint64 width = qFromBigEndian<quint32>(p + 16);
+        const qint64 height = qFromBigEndian<quint32>(p + 20);
+        if (!PictureFile::SizeAllowed(width, height))
+            return false;
+        const int depth = p[24];
+        int channels = 1;
+        switch (p[25]) {
+        case 2:
+            channels = 3;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            break;
+        }
+        c->pixels = width * height;
+        c->bitCount = depth * channels;
+        return true;
+    }
+    BmpReader::DibInfo info;
+    if (!BmpReader::peekIconDib(c->data, &info))
+        return false;
+    c->pixels = qint64(info.width) * info.height;
+    c->bitCount = info.bitCount;
+    return true;
+}
+
+QImage decode(const Candidate& c, QString* error)
+{
+    if (!c.png)
+        return BmpReader::readIconDib(c.data, error);
+    const QImage png = QImage::fromData(c.data, "PNG");
+    if (png.isNull())
+        return refuse<QImage>(error, tr("The icon's PNG image could not be decoded."));
+    const QImage flat = PictureBytes::flattenOntoWhite(png);
+    if (flat.isNull())
+        return refuse<QImage>(error, tr("Not enough memory for the icon."));
+    return flat;
+}
+
+} // namespace
+
+namespace IconReader {
+
+bool looksLikeIcon(QByteArrayView data)
+{
+    const Bytes b(data);
+    return b.has(0, kDirectorySize) && b.u16(0) == 0 && (b.u16(2) == 1 || b.u16(2) == 2);
+}
+
+QImage readIcon(QByteArrayView data, QString* error)
+{
+    const Bytes b(data);
+    if (!looksLikeIcon(data))
+        return refuse<QImage>(error, tr("The icon header is invalid."));
+    const int count = b.u16(4);
+    if (count == 0)
+        return refuse<QImage>(error, tr("The icon file holds no images."));
+    if (!b.has(kDirectorySize, count * kEntrySize))
+        return refuse<QImage>(error, tr("The icon directory is truncated."));
+
+    QVector<Candidate> candidates;
+    for (int i = 0; i < count; ++i) {
+        const qint64 entry = kDirectorySize + i * kEntrySize;
+        const qint64 offset = b.u32(entry + 12);
+        if (offset < kDirectorySize + count * kEntrySize || !b.has(offset, 1))
+            continue;
+        // The stored byte count is often wrong in both directions, so each image
+        // gets the rest of the file and its decoder finds its own end.
+        Candidate c;
+        c.data = b.view(offset, b.size() - offset);
+        c.png = isPng(c.data);
+        if (inspect(&c))
+            candidates.append(c);
+    }
+    if (candidates.isEmpty())
+        return refuse<QImage>(error, tr("The icon file holds no readable image."));
+
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.pixels != b.pixels ? a.pixels > b.pixels : a.bitCount > b.bitCount;
+    });
+    QString firstError;
+    for (const Candidate& c : candidates) {
+        QString entryError;
+        const QImage image = decode(c, &entryError);
+        if (!image.isNull())
+            return image;
+        if (firstError.isEmpty())
+            firstError = entryError;
+    }
+    return refuse<QImage>(error, firstError);
+}
+
+} // namespace IconReader

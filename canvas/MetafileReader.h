@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QString>
+
+// Windows metafiles (WMF, with or without the Aldus placeable header) and
+// enhanced metafiles (EMF), rendered to a raster at 96 dpi.
+namespace MetafileReader {
+
+bool looksLikeWmf(QByteArrayView data);
+bool looksLikeEmf(QByteArrayView data);
+
+// Both return Format_RGB32 on a white background, or a null image.
+QImage readWmf(QByteArrayView data, QString* error);
+QImage readEmf(QByteArrayView data, QString* error);
+
+} // namespace MetafileReader

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "PictureFile.h"
+
+#include "BmpReader.h"
+#include "IconReader.h"
+#include "MetafileReader.h"
+#include "PictureBytes.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtEndian>
+
+using PictureBytes::refuse;
+using PictureBytes::tr;
+
+namespace {
+
+// A whole file is read into memory; a 256-megapixel 32-bit bitmap is 1 GiB.
+constexpr qint64 kMaxFileBytes = PictureFile::kMaxPixels * 4 + (qint64(64) << 20);
+constexpr qint64 kBmpHeadersSize = 14 + 40;
+constexpr qint32 kDefaultPixelsPerMetre = 3780; // 96 dpi
+
+enum class Format { Unknown, Bmp, Dib, Jpeg, Gif, Icon, Wmf, Emf };
+
+Format recognise(QByteArrayView data)
+{
+    if (BmpReader::looksLikeBmpFile(data))
+        return Format::Bmp;
+    if (data.startsWith("\xff\xd8\xff"))
+        return Format::Jpeg;
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return Format::Gif;
+    if (IconReader::looksLikeIcon(data))
+        return Format::Icon;
+    if (MetafileReader::looksLikeEmf(data))
+        return Format::Emf;
+    if (MetafileReader::looksLikeWmf(data))
+        return Format::Wmf;
+    if (BmpReader::looksLikeDib(data))
+        return Format::Dib;
+    return Format::Unknown;
+}
+
+// Qt refuses images above 256 MB by default, which is less than kMaxPixels allows.
+void raiseQtAllocationLimit()
+{
+    static const bool done = [] {
+        const int neededMb = int((PictureFile::kMaxPixels * 4) >> 20);
+        const int current = QImageReader::allocationLimit();
+        if (current > 0 && current < neededMb)
+            QImageReader::setAllocationLimit(neededMb);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+// JPEG and GIF go through Qt's plugins, after our own size check on the header.
+QImage readWithQt(QByteArrayView data, const char* format, QString* error)
+{
+    raiseQtAllocationLimit();
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return refuse<QImage>(error, tr("The %1 data is not readable.").arg(QString::fromLatin1(format).toUpper()));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return refuse<QImage>(error,
+            tr("The %1 picture's header is invalid or of an unsupported kind.")
+                .arg(QString::fromLatin1(format).toUpper()));
+    if (!PictureFile::SizeAllowed(size.width(), size.height()))
+        return refuse<QImage>(
+            error, tr("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return refuse<QImage>(error,
+            tr("The %1 picture could not be decoded: %2")
+                .arg(QString::fromLatin1(format).toUpper(), reader.errorString()));
+    const QImage flat = PictureBytes::flattenOntoWhite(image);
+    if (flat.isNull())
+        return refuse<QImage>(
+            error, tr("Not enough memory for a %1 x %2 picture.").arg(size.width()).arg(size.height()));
+    return flat;
+}
+
+QImage decode(QByteArrayView data, QString* error)
+{
+    if (data.isEmpty())
+        return refuse<QImage>(error, tr("The file is empty."));
+    QString why;
+    QImage image;
+    switch (recognise(data)) {
+    case Format::Bmp:
+        image = BmpReader::readBmpFile(data, &why);
+        break;
+    case Format::Dib:
+        image = BmpReader::readDib(data, &why);
+        break;
+    case Format::Jpeg:
+        image = readWithQt(data, "jpeg", &why);
+        break;
+    case Format::Gif:
+        image = readWithQt(data, "gif", &why);
+        break;
+    case Format::Icon:
+        image = IconReader::readIcon(data, &why);
+        break;
+    case Format::Wmf:
+        image = MetafileReader::readWmf(data, &why);
+        break;
+    case Format::Emf:
+        image = MetafileReader::readEmf(data, &why);
+        break;
+    case Format::Unknown:
+        return refuse<QImage>(error, tr("The file is not a picture in a supported format."));
+    }
+    if (image.isNull())
+        return refuse<QImage>(error, why.isEmpty() ? tr("The picture could not be read.") : why);
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    return image;
+}
+
+void putU16(uchar* p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+void putU32(uchar* p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
+
+} // namespace
+
+namespace PictureFile {
+
+QImage Load(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse<QImage>(error, tr("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        return refuse<QImage>(error, tr("%1 is too large to be a picture.").arg(QDir::toNativeSeparators(path)));
+    // Read in chunks with a cap: the size reported for special files can be wrong.
+    QByteArray data;
+    if (!file.isSequential())
+        data.reserve(file.size());
+    for (;;) {
+        const QByteArray chunk = file.read(qint64(1) << 20);
+        if (chunk.isEmpty())
+            break;
+        data += chunk;
+        if (data.size() > kMaxFileBytes)
+            return refuse<QImage>(error, tr("%1 is too large to be a picture.").arg(QDir::toNativeSeparators(path)));
+    }
+    if (file.error() != QFileDevice::NoError)
+        return refuse<QImage>(error, tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return decode(data, error);
+}
+
+QImage LoadFromData(const QByteArray& data, QString* error)
+{
+    return decode(data, error);
+}
+
+bool SaveBmp(const QImage& image, const QString& path, QString* error)
+{
+    if (image.isNull())
+        return refuse<bool>(error, tr("There is no picture to save."));
+    const qint64 width = image.width();
+    const qint64 height = image.height();
+    const qint64 stride = (width * 3 + 3) & ~qint64(3);
+    const qint64 fileSize = kBmpHeadersSize + stride * height;
+    if (fileSize > qint64(0xffffffffu))
+        return refuse<bool>(error, tr("The picture is too large for a BMP file."));
+    const QImage rgb = PictureBytes::flattenOntoWhite(image);
+    if (rgb.isNull())
+        return refuse<bool>(error, tr("Not enough memory to save the picture."));
+
+    uchar header[kBmpHeadersSize] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    putU32(header + 2, quint32(fileSize));
+    putU32(header + 10, quint32(kBmpHeadersSize));
+    putU32(header + 14, 40);
+    putU32(header + 18, quint32(width));
+    putU32(header + 22, quint32(height)); // positive: bottom-up
+    putU16(header + 26, 1);
+    putU16(header + 28, 24);
+    putU32(header + 30, 0); // BI_RGB
+    putU32(header + 34, quint32(stride * height));
+    const int xRes = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : kDefaultPixelsPerMetre;
+    const int yRes = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : kDefaultPixelsPerMetre;
+    putU32(header + 38, quint32(xRes));
+    putU32(header + 42, quint32(yRes));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return refuse<bool>(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    bool ok = file.write(reinterpret_cast<const char*>(header), kBmpHeadersSize) == kBmpHeadersSize;
+    QByteArray row(stride, '\0');
+    for (qint64 y = height - 1; ok && y >= 0; --y) {
+        const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(y)));
+        uchar* dst = reinterpret_cast<uchar*>(row.data());
+        for (qint64 x = 0; x < width; ++x, dst += 3) {
+            dst[0] = uchar(qBlue(src[x]));
+            dst[1] = uchar(qGreen(src[x]));
+            dst[2] = uchar(qRed(src[x]));
+        }
+        ok = file.write(row) == stride;
+    }
+    if (!ok) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return refuse<bool>(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why));
+    }
+    if (!file.commit())
+        return refuse<bool>(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return true;
+}
+
+} // namespace PictureFile

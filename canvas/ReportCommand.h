@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+class CommonDialog;
+class QWidget;
+
+// Save report: asks for a file name with the dialog and writes the run history
+// there. Does nothing at all while the history is empty; a cancelled dialog or
+// a failed write ends it without a message. The history is never changed.
+void SaveReport(CommonDialog& dialog, QWidget* owner);

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "canvas/mdlPrint.h"
+
+#include "canvas/PictureSurface.h"
+#include "canvas/PrintFit.h"
+#include "dialogs/MeasurementUnits.h"
+#include "platform/CommonDialog.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPrinter>
+
+namespace mdlPrint {
+
+namespace {
+constexpr double kTwipsPerInch = 1440;
+// PD_PRINTSETUP | PD_COLLATE | PD_NOSELECTION | PD_HIDEPRINTTOFILE.
+constexpr int kPrintSetupFlags = 0x100054;
+
+QPrinter* g_printer = nullptr;
+
+// Runs while the application object still exists; the print plugins need it.
+void DeletePrinter()
+{
+    delete g_printer;
+    g_printer = nullptr;
+}
+
+// Without an installed printer the toolkit falls back to a PDF file that has no name.
+bool HasPrintTarget(const QPrinter& printer)
+{
+    if (!printer.isValid())
+        return false;
+    return printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+}
+} // namespace
+
+QPrinter& Printer()
+{
+    if (!g_printer) {
+        g_printer = new QPrinter(QPrinter::HighResolution);
+        qAddPostRoutine(DeletePrinter);
+    }
+    return *g_printer;
+}
+
+QSizeF PrintableAreaTwips(const QPrinter& printer)
+{
+    // The device's own pixels, as the page is really painted; whole points would round.
+    const int resolution = printer.resolution();
+    if (resolution <= 0)
+        return QSizeF();
+    return printer.pageRect(QPrinter::DevicePixel).size() * (kTwipsPerInch / resolution);
+}
+
+void PrintPictureToFit(PictureSurface& picture, float& x, float& y)
+{
+    using MeasurementUnits::Axis;
+    QPrinter& printer = Printer();
+    const float w = MeasurementUnits::Convert(picture.ScaleWidth(), picture.ScaleMode(), MeasurementUnits::kTwips,
+                                              Axis::Horizontal);
+    const float h = MeasurementUnits::Convert(picture.ScaleHeight(), picture.ScaleMode(), MeasurementUnits::kTwips,
+                                              Axis::Vertical);
+    const QSizeF page = PrintableAreaTwips(printer);
+    const QSizeF size = PrintedSize(w, h, static_cast<float>(page.width()), static_cast<float>(page.height()));
+    if (size.isEmpty() || !HasPrintTarget(printer))
+        return;
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    // Curves are single pixels: keep them exact, never JPEG-compressed.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    // The page is laid out in twips from the corner of the printable area.
+    const double scale = printer.resolution() / kTwipsPerInch;
+    painter.scale(scale, scale);
+    painter.drawImage(QRectF(x, y, size.width(), size.height()), picture.PersistentImage());
+    // Ending the document releases the page; a failed job ends as silently.
+    painter.end();
+}
+
+void PrintSetup(QWidget* owner)
+{
+    CommonDialog& dialog = CommonDialog1();
+    dialog.CancelError = true;
+    dialog.Flags = kPrintSetupFlags;
+    // The dialog writes the confirmed printer, paper and orientation into the printer.
+    dialog.ShowPrinter(Printer(), owner);
+}
+
+} // namespace mdlPrint

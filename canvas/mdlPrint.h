@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include <QSizeF>
+
+class PictureSurface;
+class QPrinter;
+class QWidget;
+
+namespace mdlPrint {
+
+// The program's printer, created on first use and kept until the application
+// ends, so the choices made in Print setup are the ones Print uses.
+QPrinter& Printer();
+
+// The printable area of the printer's page in twips, for its current paper and orientation.
+QSizeF PrintableAreaTwips(const QPrinter& printer);
+
+// Prints the surface's persistent image on one page of Printer() with its
+// top-left corner at (x, y) twips from the printable area's corner, at its
+// own size or shrunk to fit. With no printer, or when the job fails, nothing
+// is printed and nothing is said.
+void PrintPictureToFit(PictureSurface& picture, float& x, float& y);
+
+// Shows the printer set-up dialog on the main window's dialog control; a
+// cancel leaves the printer as it was.
+void PrintSetup(QWidget* owner);
+
+} // namespace mdlPrint

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "dialogs/UnitFields.h"
+
+#include "canvas/PictureSurface.h"
+#include "dialogs/FieldLimits.h"
+#include "dialogs/MeasurementUnits.h"
+#include "platform/KeyPressFilter.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalBlocker>
+
+namespace UnitFields {
+
+namespace {
+// Design client size of both dialogs, twips.
+constexpr int kClientWidth = 4575;
+constexpr int kClientHeight = 2190;
+constexpr OleColor kBackColor = 0xFFC0C0;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+
+void Refuse(QLineEdit* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    ShowWrongFormat();
+}
+} // namespace
+
+void SetUpDialog(QDialog* dialog, const QString& caption)
+{
+    dialog->setWindowTitle(caption);
+    dialog->setAutoFillBackground(true);
+    QPalette p = dialog->palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(OleToRgb(kBackColor)));
+    dialog->setPalette(p);
+    dialog->setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
+    // Placed explicitly, so the dialog does not centre itself over its owner.
+    const QWidget* owner = dialog->parentWidget();
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect centred(QPoint(), dialog->size());
+        centred.moveCenter(screen->availableGeometry().center());
+        dialog->move(centred.topLeft());
+    }
+}
+
+void FillUnitList(QComboBox* combo)
+{
+    // Adding the first entry would select it; the list starts with no selection.
+    const QSignalBlocker quiet(combo);
+    for (const MeasurementUnits::UnitEntry& entry : MeasurementUnits::UnitList())
+        combo->addItem(QString::fromLatin1(entry.text), QVariant(int { entry.mode }));
+    combo->setCurrentIndex(-1);
+}
+
+int16_t SelectedUnit(const QComboBox* combo)
+{
+    const QVariant data = combo->currentData();
+    return data.isValid() ? static_cast<int16_t>(data.toInt()) : MeasurementUnits::kPixels;
+}
+
+void SelectUnitQuietly(QComboBox* combo, int16_t mode)
+{
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(combo->findData(QVariant(int { mode })));
+}
+
+void MakeMeasurementField(QLineEdit* edit, std::function<void(int& keyAscii)> keyPress)
+{
+    new KeyPressFilter(edit, kMaxTypedLength, std::move(keyPress));
+}
+
+void MeasurementKeyPress(int& keyAscii)
+{
+    // Enter and Escape insert nothing either way; passed on, they reach OK and Cancel.
+    if (keyAscii == kEnter || keyAscii == kEscape)
+        return;
+    if (!MeasurementUnits::AcceptMeasurementKey(keyAscii))
+        keyAscii = 0;
+}
+
+bool LoadSize(QComboBox* list, QLineEdit* first, QLineEdit* second, int16_t& current, int16_t index)
+{
+    using MeasurementUnits::Axis;
+    QString firstText = first->text();
+    QString secondText = second->text();
+    // Both fields or neither: a half-converted pair would mix two units.
+    QLineEdit* unreadable = nullptr;
+    if (!FieldLimits::Reexpress(firstText, current, index, Axis::Horizontal))
+        unreadable = first;
+    else if (!FieldLimits::Reexpress(secondText, current, index, Axis::Vertical))
+        unreadable = second;
+    if (unreadable) {
+        // The list keeps naming the unit the fields are in.
+        SelectUnitQuietly(list, current);
+        Refuse(unreadable);
+        return false;
+    }
+    first->setText(firstText);
+    second->setText(secondText);
+    current = index;
+    return true;
+}
+
+bool ReadFields(QLineEdit* first, QLineEdit* second, float& firstValue, float& secondValue)
+{
+    if (!FieldLimits::ReadField(first->text(), firstValue)) {
+        Refuse(first);
+        return false;
+    }
+    if (!FieldLimits::ReadField(second->text(), secondValue)) {
+        Refuse(second);
+        return false;
+    }
+    return true;
+}
+
+void ShowWrongFormat()
+{
+    MessageBox::Show(QStringLiteral("Wrong format!"),
+        MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
+}
+
+} // namespace UnitFields

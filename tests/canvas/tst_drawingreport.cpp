@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "mainwindow/MainWindowFixture.h"
+
+#include "canvas/DrawingReport.h"
+#include "canvas/ReportCommand.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace {
+using Kind = CommonDialog::Kind;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The report a history of these records gives: each record, then CR LF.
+QByteArray Lines(const QStringList& records)
+{
+    QByteArray bytes;
+    for (const QString& r : records)
+        bytes += r.toLatin1() + "\r\n";
+    return bytes;
+}
+
+QStringList Records(int first, int last)
+{
+    QStringList records;
+    for (int i = first; i <= last; ++i)
+        records << App().History.at(i);
+    return records;
+}
+} // namespace
+
+class TestDrawingReport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { mdlConst::PrepareApplication(); }
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup() { fixture.TearDown(); }
+    void reportBytes_data();
+    void reportBytes();
+    void emptyHistoryAsksNothing();
+    void reportFollowsUndoAndRedo();
+    void clearUndoRedoGivesOneEmptyLine();
+    void secondReportReplacesFirst();
+    void cancelOrNoNameWritesNothing();
+    void failedWriteKeepsOldReport();
+
+private:
+    void AnswerFile(const QString& path)
+    {
+        fixture.dialogAnswer = [path](Kind, CommonDialog& d) {
+            if (path.isEmpty())
+                return false;
+            d.FileName = path;
+            return true;
+        };
+    }
+    void Run(frmMain& f) { QTest::mouseClick(f.cmdStart, Qt::LeftButton); }
+    QString Path(const QString& name) const { return dir->filePath(name); }
+
+    MainWindowFixture fixture;
+    std::unique_ptr<QTemporaryDir> dir; // one per test
+};
+
+void TestDrawingReport::reportBytes_data()
+{
+    QTest::addColumn<QStringList>("history"); // index 0 is the spare slot
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString record = QStringLiteral("Radius of the first circle: 50; Radius of the second circle: 32");
+    QTest::newRow("one record, CR LF after it") << QStringList{QString(), record} << 1 << Lines({record});
+    QTest::newRow("records 1..count in order")
+        << QStringList{QStringLiteral("spare"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << 3
+        << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("only up to the count") << QStringList{QString(), QStringLiteral("a"), QStringLiteral("b")} << 1
+                                          << QByteArray("a\r\n");
+    QTest::newRow("an empty record is an empty line") << QStringList{QString(), QString()} << 1 << QByteArray("\r\n");
+    QTest::newRow("no records, no bytes") << QStringList{QString()} << 0 << QByteArray();
+    QTest::newRow("a negative count gives nothing") << QStringList{QString(), QStringLiteral("a")} << -1
+                                                    << QByteArray();
+    QTest::newRow("single-byte code page") << QStringList{QString(), QStringLiteral("caf\u00e9 \u20ac")} << 1
+                                           << QByteArray("caf\xe9 ?\r\n");
+}
+
+void TestDrawingReport::reportBytes()
+{
+    QFETCH(QStringList, history);
+    QFETCH(int, count);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(DrawingReport::ReportBytes(QVector<QString>(history.begin(), history.end()), count), expected);
+}
+
+void TestDrawingReport::emptyHistoryAsksNothing()
+{
+    frmMain& f = fixture.StartUp();
+    AnswerFile(Path(QStringLiteral("never.txt")));
+    SaveReport(CommonDialog1(), &f);
+    // Undoing the only run empties the history again.
+    MainWindowFixture::QuickSettings(f);
+    Run(f);
+    f.mnuEditUndo->trigger();
+    QCOMPARE(App().HistoryCount, 0);
+    SaveReport(CommonDialog1(), &f);
+    QVERIFY(fixture.dialogs.isEmpty());
+    QVERIFY(fixture.boxes.isEmpty());
+    QVERIFY(!QFile::exists(Path(QStringLiteral("never.txt"))));
+}
+
+void TestDrawingReport::reportFollowsUndoAndRedo()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    const int radii[] = {30, 60, 90};
+    for (int radius : radii) {
+        f.HScroll2->setValue(radius);
+        Run(f);
+    }
+    QCOMPARE(App().HistoryCount, 3);
+    const QStringList all = Records(1, 3);
+
+    // The dialog is set up for a text file, with the platform's own title.
+    CommonDialog1().DialogTitle = QStringLiteral("left over");
+    const QString path = Path(QStringLiteral("report")); // used as given, no extension added
+    AnswerFile(path);
+    SaveReport(CommonDialog1(), &f);
+    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+    QCOMPARE(CommonDialog1().CancelError, true);
+    QCOMPARE(CommonDialog1().DialogTitle, QString());
+    QCOMPARE(CommonDialog1().Filter, QStringLiteral("Text files (*.txt) | *.txt"));
+    QCOMPARE(ReadAll(path), Lines(all));
+
+    f.mnuEditUndo->trigger();
+    SaveReport(CommonDialog1(), &f);
+    QCOMPARE(ReadAll(path), Lines(all.mid(0, 2)));
+    f.mnuEditRedo->trigger();
+    SaveReport(CommonDialog1(), &f);
+    QCOMPARE(ReadAll(path), Lines(all));
+    QCOMPARE(Records(1, 3), all);
+    QVERIFY(fixture.boxes.isEmpty());
+}
+
+void TestDrawingReport::clearUndoRedoGivesOneEmptyLine()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    Run(f);
+    f.cmdClear->click();
+    f.mnuEditUndo->trigger();
+    f.mnuEditRedo->trigger();
+    QCOMPARE(App().HistoryCount, 1);
+    const QString path = Path(QStringLiteral("cleared.txt"));
+    AnswerFile(path);
+    SaveReport(CommonDialog1(), &f);
+    QCOMPARE(ReadAll(path), QByteArray("\r\n"));
+}
+
+void TestDrawingReport::secondReportReplacesFirst()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    Run(f);
+    Run(f);
+    const QString path = Path(QStringLiteral("twice.txt"));
+    AnswerFile(path);
+    SaveReport(CommonDialog1(), &f);
+    QCOMPARE(ReadAll(path).count('\n'), 2);
+    f.mnuEditUndo->trigger();
+    SaveReport(CommonDialog1(), &f);
+    QCOMPARE(ReadAll(path), Lines(Records(1, 1)));
+}
+
+void TestDrawingReport::cancelOrNoNameWritesNothing()
+{
+    ApplicationState& app = App();
+    RedimHistory(1);
+    app.HistoryCount = 1;
+    app.History[1] = QStringLiteral("kept");
+    CommonDialog dialog;
+    int asked = 0;
+    QString answer;
+    CommonDialog::SetResponder([&](Kind, CommonDialog& d) {
+        ++asked;
+        d.FileName = answer;
+        return !answer.isEmpty();
+    });
+    SaveReport(dialog, nullptr); // cancelled
+    answer = Path(QStringLiteral("missing-folder/report.txt"));
+    SaveReport(dialog, nullptr); // cannot be created
+    CommonDialog::SetResponder([&](Kind, CommonDialog& d) {
+        ++asked;
+        d.FileName.clear();
+        return true;
+    });
+    SaveReport(dialog, nullptr); // accepted with no name
+    QCOMPARE(asked, 3);
+    QVERIFY(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(app.HistoryCount, 1);
+    QCOMPARE(app.History[1], QStringLiteral("kept"));
+}
+
+void TestDrawingReport::failedWriteKeepsOldReport()
+{
+    ApplicationState& app = App();
+    const QString path = Path(QStringLiteral("old.txt"));
+    const QVector<QString> one{QString(), QStringLiteral("first report")};
+    QVERIFY(DrawingReport::WriteReport(path, one, 1));
+    const QByteArray before = ReadAll(path);
+
+    // A report far larger than the file-size limit: the disk is full part way through.
+    const int32_t count = 400;
+    RedimHistory(count);
+    app.HistoryCount = count;
+    for (int32_t i = 1; i <= count; ++i)
+        app.History[i] = QString(100, QLatin1Char('x'));
+    CommonDialog dialog;
+    CommonDialog::SetResponder([&](Kind, CommonDialog& d) {
+        d.FileName = path;
+        return true;
+    });
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = old;
+    full.rlim_cur = 4096;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
+    SaveReport(dialog, nullptr);
+    const bool written = DrawingReport::WriteReport(path, app.History, count);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!written);
+    QCOMPARE(ReadAll(path), before);
+    // No partial file is left beside it either.
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.txt")});
+}
+
+QTEST_MAIN(TestDrawingReport)
+#include "tst_drawingreport.moc"

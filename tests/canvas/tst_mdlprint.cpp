@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "canvas/PictureSurface.h"
+#include "canvas/PrintFit.h"
+#include "canvas/mdlPrint.h"
+#include "core/mdlConst.h"
+#include "platform/CommonDialog.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTransform>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+// What one printed page shows: its size and where its one picture landed, in
+// points from the page's top-left corner, with the picture's decoded pixels.
+struct PrintedPage {
+    QSizeF media;
+    QRectF placed;
+    QImage image;
+    QByteArray filter;
+};
+
+QByteArray Inflate(const QByteArray& data, qsizetype expected)
+{
+    // qUncompress wants the expected size in front, big-endian.
+    const auto n = static_cast<quint32>(qMax<qsizetype>(expected, 1024));
+    QByteArray framed;
+    framed.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    return qUncompress(framed + data);
+}
+
+// Reads the page a PDF printer wrote: enough of the file format for one image on one page.
+std::optional<PrintedPage> ReadPage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray pdf = file.readAll();
+    PrintedPage page;
+    const QRegularExpression media(QStringLiteral(R"(/MediaBox \[0 0 ([\d.]+) ([\d.]+)\])"));
+    const auto m = media.match(QString::fromLatin1(pdf));
+    if (!m.hasMatch())
+        return std::nullopt;
+    page.media = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+
+    QByteArray content;
+    const QRegularExpression object(QStringLiteral(R"((\d+) 0 obj\n<<\n?((?:(?!>>\nstream).)*)>>\nstream\n)"),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QString text = QString::fromLatin1(pdf);
+    auto it = object.globalMatch(text);
+    while (it.hasNext()) {
+        const auto o = it.next();
+        const QString dict = o.captured(2);
+        const auto number = [&dict](const QString& key) {
+            const auto k = QRegularExpression(QLatin1Char('/') + key + QStringLiteral(R"( (\d+)( 0 R)?)")).match(dict);
+            return k.hasMatch() ? std::optional<QStringList>(QStringList{k.captured(1), k.captured(2)}) : std::nullopt;
+        };
+        const auto length = number(QStringLiteral("Length"));
+        if (!length)
+            return std::nullopt;
+        qsizetype size = length->at(0).toLongLong();
+        if (!length->at(1).isEmpty()) {
+            // An indirect length: "n 0 obj", the number, "endobj".
+            const QString lengthObject = QStringLiteral("\n") + length->at(0) + QStringLiteral(R"( 0 obj\n(\d+)\n)");
+            const auto ref = QRegularExpression(lengthObject).match(text);
+            if (!ref.hasMatch())
+                return std::nullopt;
+            size = ref.captured(1).toLongLong();
+        }
+        const QByteArray data = pdf.mid(o.capturedEnd(), size);
+        const bool flate = dict.contains(QLatin1String("/FlateDecode"));
+        if (dict.contains(QLatin1String("/Subtype /Image"))) {
+            const int w = number(QStringLiteral("Width"))->at(0).toInt();
+            const int h = number(QStringLiteral("Height"))->at(0).toInt();
+            const bool gray = dict.contains(QLatin1String("/DeviceGray"));
+            page.filter = flate ? QByteArray("FlateDecode") : QByteArray("other");
+            if (!flate)
+                continue;
+            const QByteArray raw = Inflate(data, qsizetype(w) * h * 3);
+            page.image = QImage(w, h, QImage::Format_RGB32);
+            const int step = gray ? 1 : 3;
+            if (raw.size() < qsizetype(w) * h * step)
+                return std::nullopt;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const auto* p = reinterpret_cast<const uchar*>(raw.constData()) + (qsizetype(y) * w + x) * step;
+                    page.image.setPixel(x, y, gray ? qRgb(p[0], p[0], p[0]) : qRgb(p[0], p[1], p[2]));
+                }
+        } else if (flate) {
+            const QByteArray stream = Inflate(data, 1 << 16);
+            if (stream.contains(" Do"))
+                content = stream;
+        }
+    }
+    if (content.isEmpty())
+        return std::nullopt;
+
+    // Follow the transformation matrices to the one image drawn.
+    QList<QTransform> saved;
+    QTransform ctm;
+    QList<double> operands;
+    std::optional<QTransform> drawn;
+    for (const QByteArray& token : content.simplified().split(' ')) {
+        bool isNumber = false;
+        const double v = token.toDouble(&isNumber);
+        if (isNumber) {
+            operands << v;
+            continue;
+        }
+        if (token == "q") {
+            saved << ctm;
+        } else if (token == "Q" && !saved.isEmpty()) {
+            ctm = saved.takeLast();
+        } else if (token == "cm" && operands.size() >= 6) {
+            const auto a = operands.mid(operands.size() - 6);
+            ctm = QTransform(a[0], a[1], a[2], a[3], a[4], a[5]) * ctm;
+        } else if (token == "Do") {
+            if (drawn)
+                return std::nullopt; // one picture only
+            drawn = ctm;
+        }
+        operands.clear();
+    }
+    if (!drawn)
+        return std::nullopt;
+    const QRectF unit = drawn->mapRect(QRectF(0, 0, 1, 1));
+    page.placed = QRectF(unit.left(), page.media.height() - unit.bottom(), unit.width(), unit.height());
+    return page;
+}
+
+// A canvas of w x h pixels with a pattern that shows any shift, flip or loss.
+void Paint(PictureSurface& s, int w, int h)
+{
+    s.SetGeometryPixels(QRect(0, 0, w + 2 * s.BorderPixels(), h + 2 * s.BorderPixels()));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.SetPixelV(x, y, ((x * 7) & 0xFF) | (((y * 5) & 0xFF) << 8) | (((x ^ y) & 0xFF) << 16));
+}
+
+constexpr double kTwipsPerPoint = 20;
+
+} // namespace
+
+class TestPrint : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void printedSize_data();
+    void printedSize();
+    void printLandsTopLeftAtFittedSize_data();
+    void printLandsTopLeftAtFittedSize();
+    void setupChoicesCarryToPrint();
+    void noPrinterOrFailedJobIsSilent();
+
+private:
+    // A small page, 70 x 90 mm with 5 mm margins: printable 60 x 80 mm.
+    void UsePdf(const QString& name)
+    {
+        QPrinter& p = mdlPrint::Printer();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(name.isEmpty() ? QString() : dir.filePath(name));
+        p.setFullPage(false);
+        p.setPageLayout(QPageLayout(QPageSize(QSizeF(70, 90), QPageSize::Millimeter), QPageLayout::Portrait,
+                                    QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    }
+
+    QTemporaryDir dir;
+};
+
+void TestPrint::initTestCase()
+{
+    mdlConst::PrepareApplication();
+    QVERIFY(dir.isValid());
+}
+
+void TestPrint::init()
+{
+    // Every test prints into a file of its own, never to a real printer.
+    UsePdf(QStringLiteral("unused.pdf"));
+}
+
+void TestPrint::cleanup()
+{
+    CommonDialog::SetResponder({});
+    CommonDialog1() = CommonDialog{};
+}
+
+void TestPrint::printedSize_data()
+{
+    QTest::addColumn<float>("w");
+    QTest::addColumn<float>("h");
+    QTest::addColumn<QSizeF>("expected");
+    // Printable area 11000 x 15000 twips throughout.
+    QTest::newRow("fits: own size") << 2600.f << 2600.f << QSizeF(2600, 2600);
+    QTest::newRow("twice as wide, equally high") << 22000.f << 15000.f << QSizeF(11000, 7500);
+    QTest::newRow("exactly as wide: own size") << 11000.f << 9000.f << QSizeF(11000, 9000);
+    QTest::newRow("exactly the page: own size") << 11000.f << 15000.f << QSizeF(11000, 15000);
+    QTest::newRow("only taller: fills the height") << 5000.f << 30000.f << QSizeF(2500, 15000);
+    QTest::newRow("both larger, width limits") << 44000.f << 30000.f << QSizeF(11000, 7500);
+    QTest::newRow("both larger, height limits") << 22000.f << 45000.f << QSizeF(22000.f / 3.f, 15000);
+    QTest::newRow("equal ratios: width rule fills the page") << 22000.f << 30000.f << QSizeF(11000, 15000);
+    QTest::newRow("empty canvas") << 0.f << 0.f << QSizeF(0, 0);
+}
+
+void TestPrint::printedSize()
+{
+    QFETCH(float, w);
+    QFETCH(float, h);
+    QFETCH(QSizeF, expected);
+    const QSizeF size = PrintedSize(w, h, 11000, 15000);
+    QCOMPARE(size, expected);
+    // Never enlarged, and the aspect ratio is kept.
+    QVERIFY(size.width() <= w && size.height() <= h);
+    if (w > 0 && h > 0)
+        QVERIFY(qAbs(size.width() / size.height() - double(w) / h) < 1e-6);
+    // The ratios are single precision: results are single-precision numbers.
+    QCOMPARE(double(float(size.height())), size.height());
+    // No printable area: nothing to print on, and no division by zero.
+    QCOMPARE(PrintedSize(w, h, 0, 15000), QSizeF());
+    QCOMPARE(PrintedSize(w, h, 11000, 0), QSizeF());
+}
+
+void TestPrint::printLandsTopLeftAtFittedSize_data()
+{
+    QTest::addColumn<int>("w"); // canvas pixels
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int16_t>("scaleMode");
+    QTest::addColumn<float>("x"); // twips
+    QTest::addColumn<float>("y");
+
+    const int16_t twips = PictureSurface::kScaleTwips;
+    QTest::newRow("fits: own size at the corner") << 120 << 90 << twips << 0.f << 0.f;
+    QTest::newRow("too wide: shrunk to the width") << 450 << 100 << twips << 0.f << 0.f;
+    QTest::newRow("too tall: shrunk to the height") << 100 << 600 << twips << 0.f << 0.f;
+    QTest::newRow("in pixel units during a run") << 450 << 100 << PictureSurface::kScalePixels << 0.f << 0.f;
+    QTest::newRow("placed at x, y") << 60 << 40 << twips << 300.f << 750.f;
+}
+
+void TestPrint::printLandsTopLeftAtFittedSize()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int16_t, scaleMode);
+    QFETCH(float, x);
+    QFETCH(float, y);
+
+    const QString name = QStringLiteral("%1.pdf").arg(QTest::currentDataTag());
+    UsePdf(name);
+    PictureSurface canvas(QStringLiteral("Pic1"), 2);
+    Paint(canvas, w, h);
+    canvas.SetScaleMode(scaleMode);
+    float px = x;
+    float py = y;
+    mdlPrint::PrintPictureToFit(canvas, px, py);
+    QCOMPARE(px, x);
+    QCOMPARE(py, y);
+
+    const auto page = ReadPage(dir.filePath(name));
+    QVERIFY(page);
+    const QPageLayout layout = mdlPrint::Printer().pageLayout();
+    QCOMPARE(page->media.toSize(), layout.fullRect(QPageLayout::Point).size().toSize());
+    // The printable area as the device paints it, in points.
+    const QPrinter& printer = mdlPrint::Printer();
+    const QRectF device = printer.pageRect(QPrinter::DevicePixel);
+    const double pointsPerPixel = 72.0 / printer.resolution();
+    const QRectF area(device.topLeft() * pointsPerPixel, device.size() * pointsPerPixel);
+    QVERIFY(qAbs(area.width() - 170.08) < 0.1); // 60 mm
+    const QSizeF fit = PrintedSize(float(w * 15), float(h * 15), float(area.width() * kTwipsPerPoint),
+                                   float(area.height() * kTwipsPerPoint));
+    QCOMPARE(mdlPrint::PrintableAreaTwips(printer), area.size() * kTwipsPerPoint);
+    const QRectF expected(area.left() + x / kTwipsPerPoint, area.top() + y / kTwipsPerPoint,
+                          fit.width() / kTwipsPerPoint, fit.height() / kTwipsPerPoint);
+    const auto near = [](double a, double b) { return qAbs(a - b) < 0.01; };
+    QVERIFY2(near(page->placed.left(), expected.left()) && near(page->placed.top(), expected.top())
+                 && near(page->placed.width(), expected.width()) && near(page->placed.height(), expected.height()),
+             qPrintable(QStringLiteral("placed %1,%2 %3x%4, expected %5,%6 %7x%8")
+                            .arg(page->placed.left())
+                            .arg(page->placed.top())
+                            .arg(page->placed.width())
+                            .arg(page->placed.height())
+                            .arg(expected.left())
+                            .arg(expected.top())
+                            .arg(expected.width())
+                            .arg(expected.height())));
+    // The whole canvas, pixel for pixel: no crop, no lossy compression.
+    QCOMPARE(page->filter, QByteArray("FlateDecode"));
+    QCOMPARE(page->image, canvas.Image());
+}
+
+void TestPrint::setupChoicesCarryToPrint()
+{
+    // 300 x 200 pixels: wider than the portrait printable area, inside the landscape one.
+    PictureSurface canvas(QStringLiteral("Pic1"), 2);
+    Paint(canvas, 300, 200);
+    const QPageLayout portrait = mdlPrint::Printer().pageLayout();
+    QList<int> flags;
+    bool pick = false;
+    CommonDialog::SetResponder([&](CommonDialog::Kind kind, CommonDialog& d) {
+        if (kind != CommonDialog::Kind::Printer)
+            return false;
+        flags << d.Flags << int(d.CancelError);
+        // The person picks landscape and confirms, or cancels.
+        if (pick)
+            mdlPrint::Printer().setPageOrientation(QPageLayout::Landscape);
+        return pick;
+    });
+
+    mdlPrint::PrintSetup(nullptr);
+    QCOMPARE(flags, (QList<int>{0x100054, 1}));
+    QCOMPARE(mdlPrint::Printer().pageLayout(), portrait);
+
+    pick = true;
+    mdlPrint::PrintSetup(nullptr);
+    QCOMPARE(mdlPrint::Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    mdlPrint::Printer().setOutputFileName(dir.filePath(QStringLiteral("landscape.pdf")));
+    float x = 0;
+    float y = 0;
+    mdlPrint::PrintPictureToFit(canvas, x, y);
+    const auto page = ReadPage(dir.filePath(QStringLiteral("landscape.pdf")));
+    QVERIFY(page);
+    QVERIFY(page->media.width() > page->media.height());
+    // Now it fits: printed at its own size, 4500 x 3000 twips.
+    QVERIFY(qAbs(page->placed.width() - 4500 / kTwipsPerPoint) < 0.01);
+    QVERIFY(qAbs(page->placed.height() - 3000 / kTwipsPerPoint) < 0.01);
+    QVERIFY(4500 > portrait.paintRect(QPageLayout::Millimeter).width() * 1440 / 25.4); // shrunk before
+}
+
+void TestPrint::noPrinterOrFailedJobIsSilent()
+{
+    PictureSurface canvas(QStringLiteral("Pic1"), 2);
+    Paint(canvas, 40, 30);
+    float x = 0;
+    float y = 0;
+    // What the toolkit falls back to when no printer is installed: a file without a name.
+    UsePdf(QString());
+    mdlPrint::PrintPictureToFit(canvas, x, y);
+    // A job that cannot be started.
+    mdlPrint::Printer().setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/out.pdf")));
+    mdlPrint::PrintPictureToFit(canvas, x, y);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("no/such/folder/out.pdf"))));
+    // An empty canvas prints nothing.
+    PictureSurface empty(QStringLiteral("Pic1"), 2);
+    UsePdf(QStringLiteral("empty.pdf"));
+    mdlPrint::PrintPictureToFit(empty, x, y);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("empty.pdf"))));
+    // The printer still works afterwards.
+    UsePdf(QStringLiteral("after.pdf"));
+    mdlPrint::PrintPictureToFit(canvas, x, y);
+    const auto page = ReadPage(dir.filePath(QStringLiteral("after.pdf")));
+    QVERIFY(page);
+    QCOMPARE(page->image, canvas.Image());
+}
+
+QTEST_MAIN(TestPrint)
+#include "tst_mdlprint.moc"

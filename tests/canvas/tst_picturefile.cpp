@@ -1,0 +1,724 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "canvas/PictureFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <climits>
+#include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString kCorpus = QStringLiteral(GYRANO_SHARED_DIR "/corpus/pictures");
+// Marks a reference decoded by Qt's BMP reader instead of ours.
+const QString kQtPrefix = QStringLiteral("qt:");
+
+struct CorpusFile {
+    QString path;
+    QString status;
+};
+
+QList<CorpusFile> corpusFiles()
+{
+    QList<CorpusFile> files;
+    QFile manifest(kCorpus + QStringLiteral("/MANIFEST.tsv"));
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text))
+        return files;
+    while (!manifest.atEnd()) {
+        const QList<QByteArray> fields = manifest.readLine().trimmed().split('\t');
+        if (fields.size() >= 4)
+            files.append({ QString::fromUtf8(fields[0]), QString::fromUtf8(fields[3]) });
+    }
+    return files;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Little-endian fields, zero past the end.
+quint32 le(const QByteArray& d, int pos, int count)
+{
+    quint32 v = 0;
+    for (int i = count - 1; i >= 0; --i)
+        v = v << 8 | quint8(pos + i < d.size() ? d.at(pos + i) : 0);
+    return v;
+}
+quint16 u16(const QByteArray& d, int pos)
+{
+    return quint16(le(d, pos, 2));
+}
+qint32 i32(const QByteArray& d, int pos)
+{
+    return qint32(le(d, pos, 4));
+}
+
+// The size a file's own header states, read here independently of the readers.
+// Invalid when the header does not state one (a WMF without placeable header).
+QSize headerSize(const QByteArray& d)
+{
+    if (d.startsWith("BM") || d.startsWith("BA")) {
+        const int info = d.startsWith("BA") ? 28 : 14;
+        if (i32(d, info) == 12)
+            return QSize(u16(d, info + 4), u16(d, info + 6));
+        return QSize(i32(d, info + 4), std::abs(i32(d, info + 8)));
+    }
+    if (i32(d, 0) == 40 || i32(d, 0) == 108 || i32(d, 0) == 124) // header-less DIB
+        return QSize(i32(d, 4), std::abs(i32(d, 8)));
+    if (u16(d, 0) == 0 && (u16(d, 2) == 1 || u16(d, 2) == 2)) { // icon directory
+        QSize best;
+        for (int i = 0; i < u16(d, 4); ++i) {
+            const int w = le(d, 6 + 16 * i, 1) ? int(le(d, 6 + 16 * i, 1)) : 256;
+            const int h = le(d, 7 + 16 * i, 1) ? int(le(d, 7 + 16 * i, 1)) : 256;
+            if (qint64(w) * h > qint64(best.width()) * best.height())
+                best = QSize(w, h);
+        }
+        return best;
+    }
+    if (quint32(i32(d, 0)) == 0x9ac6cdd7u) { // placeable WMF, 96 dpi
+        const double inch = u16(d, 14);
+        const double w = std::abs(qint16(u16(d, 10)) - qint16(u16(d, 6))) * 96.0 / inch;
+        const double h = std::abs(qint16(u16(d, 12)) - qint16(u16(d, 8))) * 96.0 / inch;
+        return QSize(int(std::lround(w)), int(std::lround(h)));
+    }
+    if (i32(d, 0) == 1 && d.mid(40, 4) == " EMF") { // frame in 0.01 mm, 96 dpi
+        const double w = (i32(d, 32) - i32(d, 24)) * 96.0 / 2540.0;
+        const double h = (i32(d, 36) - i32(d, 28)) * 96.0 / 2540.0;
+        return QSize(int(std::lround(w)), int(std::lround(h)));
+    }
+    if (d.startsWith("GIF") || d.startsWith("\xff\xd8")) {
+        QBuffer buffer;
+        buffer.setData(d);
+        return QImageReader(&buffer).size();
+    }
+    return QSize();
+}
+
+// Valid files that no common reader supports; they must be refused cleanly.
+const QHash<QString, QString>& knownRefused()
+{
+    static const QHash<QString, QString> files = {
+        { QStringLiteral("jpeg/libjpeg-turbo/monkey12.jpg"), QStringLiteral("12-bit JPEG") },
+        { QStringLiteral("emf/libuemf/test_libuemf_p_ref.emf"), QStringLiteral("EMF+ records only") },
+    };
+    return files;
+}
+
+int inkPercent(const QImage& image)
+{
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixel(x, y) != qRgb(255, 255, 255);
+    return int(ink * 100 / (qint64(image.width()) * image.height()));
+}
+
+void put16(QByteArray* d, int pos, quint16 v)
+{
+    qToLittleEndian(v, d->data() + pos);
+}
+void put32(QByteArray* d, int pos, quint32 v)
+{
+    qToLittleEndian(v, d->data() + pos);
+}
+
+// A BITMAPFILEHEADER and BITMAPINFOHEADER, then the palette and the pixels.
+QByteArray bmp(
+    qint32 width, qint32 height, int bitCount, quint32 compression, const QByteArray& palette, const QByteArray& pixels)
+{
+    QByteArray d(54, '\0');
+    d[0] = 'B';
+    d[1] = 'M';
+    put32(&d, 2, quint32(54 + palette.size() + pixels.size()));
+    put32(&d, 10, quint32(54 + palette.size()));
+    put32(&d, 14, 40);
+    put32(&d, 18, quint32(width));
+    put32(&d, 22, quint32(height));
+    put16(&d, 26, 1);
+    put16(&d, 28, quint16(bitCount));
+    put32(&d, 30, compression);
+    put32(&d, 46, quint32(palette.size() / 4));
+    return d + palette + pixels;
+}
+
+const QByteArray kPalette = QByteArray("\x00\xff\x00\x00" // 0 green
+                                       "\x00\x00\xff\x00" // 1 red
+                                       "\xff\x00\x00\x00", // 2 blue
+    12);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+
+// A WMF around the given records; with the placeable header it is 100 x 50
+// pixels at 96 dpi.
+QByteArray wmf(const QList<QByteArray>& records, bool placeable = true)
+{
+    QByteArray d(22 + 18, '\0');
+    put32(&d, 0, 0x9ac6cdd7u);
+    put16(&d, 10, 100); // bounding box right
+    put16(&d, 12, 50); // and bottom
+    put16(&d, 14, 96); // units per inch
+    quint16 checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= quint16(quint8(d[2 * i]) | quint8(d[2 * i + 1]) << 8);
+    put16(&d, 20, checksum);
+    put16(&d, 22, 1); // memory metafile
+    put16(&d, 24, 9); // header words
+    put16(&d, 26, 0x300); // version
+    put16(&d, 32, 4); // objects
+    QByteArray body;
+    int longest = 3;
+    for (const QByteArray& r : records) {
+        body += r;
+        longest = qMax(longest, int(r.size() / 2));
+    }
+    put32(&d, 34, quint32(longest));
+    body += QByteArray("\x03\x00\x00\x00\x00\x00", 6);
+    put32(&d, 28, quint32((18 + body.size()) / 2));
+    return (placeable ? d : d.mid(22)) + body;
+}
+
+QByteArray wmfRecord(quint16 function, const QList<qint16>& params, const QByteArray& tail = {})
+{
+    QByteArray r(6 + 2 * params.size(), '\0');
+    for (int i = 0; i < params.size(); ++i)
+        put16(&r, 6 + 2 * i, quint16(params[i]));
+    r += tail;
+    if (r.size() % 2)
+        r += '\0';
+    put32(&r, 0, quint32(r.size() / 2));
+    put16(&r, 4, function);
+    return r;
+}
+
+QByteArray wmfFont(qint16 height, qint16 width)
+{
+    QByteArray face("Arial");
+    face.resize(32, '\0');
+    return wmfRecord(0x02fb, { height, width, 0, 0, 400, 0, 0, 0, 0 }, face);
+}
+
+QByteArray wmfText(const QByteArray& text)
+{
+    QByteArray padded = text;
+    if (padded.size() % 2)
+        padded += '\0';
+    QByteArray r = wmfRecord(0x0521, { qint16(text.size()) }, padded + QByteArray(4, '\0'));
+    put16(&r, r.size() - 4, 30); // y
+    put16(&r, r.size() - 2, 10); // x
+    return r;
+}
+
+QImage fromPixels(int width, const QList<QRgb>& pixels)
+{
+    QImage image(width, int(pixels.size()) / width, QImage::Format_RGB32);
+    for (int i = 0; i < pixels.size(); ++i)
+        image.setPixel(i % width, i / width, pixels[i]);
+    return image;
+}
+
+} // namespace
+
+class TestPictureFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void validFiles_data();
+    void validFiles();
+    void doubtfulFiles_data();
+    void doubtfulFiles();
+    void sameBitmapEncodedDifferently_data();
+    void sameBitmapEncodedDifferently();
+    void iconTransparencyIsWhite_data();
+    void iconTransparencyIsWhite();
+    void metafileHasInk_data();
+    void metafileHasInk();
+    void rleCodes_data();
+    void rleCodes();
+    void rleFileName();
+    void hostileHeaders_data();
+    void hostileHeaders();
+    void hugeMetafileFrameIsScaledDown();
+    void riskyMetafileText_data();
+    void riskyMetafileText();
+    void damagedMetafileBitmap();
+    void saveRoundTrip_data();
+    void saveRoundTrip();
+    void saveFlattensAlpha();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+};
+
+void TestPictureFile::validFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    const QList<CorpusFile> files = corpusFiles();
+    if (files.isEmpty())
+        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+    for (const CorpusFile& f : files) {
+        if (f.status == QLatin1String("valid"))
+            QTest::newRow(qPrintable(f.path)) << f.path;
+    }
+}
+
+void TestPictureFile::validFiles()
+{
+    QFETCH(QString, path);
+    QString error;
+    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path, &error);
+    if (knownRefused().contains(path)) {
+        QVERIFY2(image.isNull(), qPrintable(knownRefused().value(path) + QStringLiteral(" unexpectedly loaded")));
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    const QSize expected = headerSize(readAll(kCorpus + QLatin1Char('/') + path));
+    if (expected.isValid())
+        QCOMPARE(image.size(), expected);
+    else
+        QVERIFY(!image.size().isEmpty());
+}
+
+void TestPictureFile::doubtfulFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    const QList<CorpusFile> files = corpusFiles();
+    if (files.isEmpty())
+        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+    for (const CorpusFile& f : files) {
+        if (f.status != QLatin1String("valid"))
+            QTest::newRow(qPrintable(f.status + QLatin1Char(' ') + f.path)) << f.path;
+    }
+}
+
+// Malformed and questionable files: loading or refusing are both fine, but
+// nothing may crash, hang, or come back half-made.
+void TestPictureFile::doubtfulFiles()
+{
+    QFETCH(QString, path);
+    QString error;
+    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path, &error);
+    if (image.isNull()) {
+        QVERIFY(!error.isEmpty());
+    } else {
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        QVERIFY(PictureFile::SizeAllowed(image.width(), image.height()));
+    }
+    // The same bytes from memory give the same answer.
+    const QImage again = PictureFile::LoadFromData(readAll(kCorpus + QLatin1Char('/') + path));
+    QCOMPARE(again.isNull(), image.isNull());
+}
+
+void TestPictureFile::sameBitmapEncodedDifferently_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reference");
+    if (!QDir(kCorpus).exists())
+        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+    const QString g = QStringLiteral("bmpsuite/g/");
+    const QString rgb24 = g + QStringLiteral("rgb24.bmp");
+    const QString pal8 = g + QStringLiteral("pal8.bmp");
+    const QString pal4 = g + QStringLiteral("pal4.bmp");
+    const QString rgb16 = g + QStringLiteral("rgb16.bmp");
+    struct Row {
+        const char* name;
+        QString path;
+        QString reference;
+    };
+    const Row rows[] = {
+        { "pal8 rle8", g + QStringLiteral("pal8rle.bmp"), pal8 },
+        { "pal8 top-down", g + QStringLiteral("pal8topdown.bmp"), pal8 },
+        { "pal8 no colour count", g + QStringLiteral("pal8-0.bmp"), pal8 },
+        { "pal8 os2 core header", g + QStringLiteral("pal8os2.bmp"), pal8 },
+        { "pal8 v4 header", g + QStringLiteral("pal8v4.bmp"), pal8 },
+        { "pal8 v5 header", g + QStringLiteral("pal8v5.bmp"), pal8 },
+        { "pal4 rle4", g + QStringLiteral("pal4rle.bmp"), pal4 },
+        { "rgb24 with palette", g + QStringLiteral("rgb24pal.bmp"), rgb24 },
+        { "rgb32", g + QStringLiteral("rgb32.bmp"), rgb24 },
+        { "rgb32 bitfields", g + QStringLiteral("rgb32bf.bmp"), rgb24 },
+        { "rgb32 default bitfields", g + QStringLiteral("rgb32bfdef.bmp"), rgb24 },
+        { "rgb16 default bitfields", g + QStringLiteral("rgb16bfdef.bmp"), rgb16 },
+        { "rgb16-565 with palette", g + QStringLiteral("rgb16-565pal.bmp"), g + QStringLiteral("rgb16-565.bmp") },
+        // Qt's own reader agrees wherever it needs no scaling of colour fields.
+        { "rgb24 against Qt", rgb24, kQtPrefix + rgb24 },
+        { "pal8 against Qt", pal8, kQtPrefix + pal8 },
+        { "pal4 against Qt", pal4, kQtPrefix + pal4 },
+        { "pal1 against Qt", g + QStringLiteral("pal1.bmp"), kQtPrefix + g + QStringLiteral("pal1.bmp") },
+        { "pal8 rle8 against Qt", g + QStringLiteral("pal8rle.bmp"), kQtPrefix + g + QStringLiteral("pal8rle.bmp") },
+        { "rgb32 bitfields against Qt", g + QStringLiteral("rgb32bf.bmp"),
+            kQtPrefix + g + QStringLiteral("rgb32bf.bmp") },
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << r.path << r.reference;
+}
+
+void TestPictureFile::sameBitmapEncodedDifferently()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reference);
+    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path);
+    const QImage expected = reference.startsWith(kQtPrefix)
+        ? QImage(kCorpus + QLatin1Char('/') + reference.mid(kQtPrefix.size()), "BMP")
+              .convertToFormat(QImage::Format_RGB32)
+        : PictureFile::Load(kCorpus + QLatin1Char('/') + reference);
+    QVERIFY(!image.isNull());
+    QVERIFY(!expected.isNull());
+    QCOMPARE(image, expected);
+}
+
+void TestPictureFile::iconTransparencyIsWhite_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QPoint>("transparent");
+    QTest::addColumn<QPoint>("opaque");
+    if (!QDir(kCorpus).exists())
+        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+    QTest::newRow("alpha channel") << QStringLiteral("cur/faint/24bipp-6x6.cur") << QPoint(0, 0) << QPoint(1, 1);
+    QTest::newRow("AND mask") << QStringLiteral("ico/pillow/hopper_mask.ico") << QPoint(0, 0) << QPoint(4, 0);
+    QTest::newRow("cursor") << QStringLiteral("cur/pillow/deerstalker.cur") << QPoint(7, 0) << QPoint(0, 1);
+}
+
+void TestPictureFile::iconTransparencyIsWhite()
+{
+    QFETCH(QString, path);
+    QFETCH(QPoint, transparent);
+    QFETCH(QPoint, opaque);
+    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.pixel(transparent), kWhite);
+    QCOMPARE(image.pixel(opaque), qRgb(0, 0, 0));
+}
+
+void TestPictureFile::metafileHasInk_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("minInkPercent");
+    if (!QDir(kCorpus).exists())
+        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+    QTest::newRow("wmf circle") << QStringLiteral("wmf/pillow/drawing.wmf") << 50;
+    QTest::newRow("wmf van") << QStringLiteral("wmf/libwmf/2doorvan.wmf") << 10;
+    QTest::newRow("wmf text") << QStringLiteral("wmf/libwmf/text.wmf") << 3;
+    QTest::newRow("wmf with regions") << QStringLiteral("wmf/libuemf/test_libuemf_ref.wmf") << 3;
+    QTest::newRow("emf circle") << QStringLiteral("emf/pillow/drawing.emf") << 50;
+    QTest::newRow("emf chart") << QStringLiteral("emf/libemf2svg/test-037.emf") << 5;
+    QTest::newRow("emf test page") << QStringLiteral("emf/libuemf/test_libuemf_ref.emf") << 3;
+}
+
+void TestPictureFile::metafileHasInk()
+{
+    QFETCH(QString, path);
+    QFETCH(int, minInkPercent);
+    QString error;
+    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QVERIFY2(inkPercent(image) >= minInkPercent, qPrintable(QString::number(inkPercent(image))));
+    if (path.endsWith(QLatin1String("drawing.wmf")) || path.endsWith(QLatin1String("drawing.emf"))) {
+        const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+        QVERIFY2(qRed(centre) > 200 && qGreen(centre) < 60 && qBlue(centre) < 60, "the circle is not red");
+    }
+}
+
+void TestPictureFile::rleCodes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QImage>("expected");
+    // Rows run bottom-up. Skipped pixels are white, not palette entry 0 (green).
+    const QByteArray rle8("\x02\x01" // two red
+                          "\x00\x02\x01\x00" // delta: one to the right
+                          "\x01\x02" // one blue
+                          "\x00\x00" // end of line
+                          "\x00\x03\x02\x01\x02\x00" // absolute: blue red blue, padded
+                          "\x00\x00" // end of line
+                          "\x00\x01", // end of bitmap: the top row stays white
+        20);
+    QTest::newRow("rle8 delta, eol, absolute, eof")
+        << bmp(4, 3, 8, 1, kPalette, rle8)
+        << fromPixels(4, { kWhite, kWhite, kWhite, kWhite, kBlue, kRed, kBlue, kWhite, kRed, kRed, kWhite, kBlue });
+    const QByteArray rle4("\x03\x12" // red blue red
+                          "\x00\x00"
+                          "\x00\x03\x21\x20" // absolute: blue red blue
+                          "\x00\x01",
+        10);
+    QTest::newRow("rle4 runs and absolute")
+        << bmp(4, 2, 4, 2, kPalette, rle4) << fromPixels(4, { kBlue, kRed, kBlue, kWhite, kRed, kBlue, kRed, kWhite });
+    const QByteArray overflow("\x09\x01\x00\x01", 4); // a run past the right edge is cut
+    QTest::newRow("rle8 run clipped") << bmp(3, 1, 8, 1, kPalette, overflow) << fromPixels(3, { kRed, kRed, kRed });
+    QTest::newRow("rle8 missing end") << bmp(2, 1, 8, 1, kPalette, QByteArray("\x01\x02", 2))
+                                      << fromPixels(2, { kBlue, kWhite });
+}
+
+void TestPictureFile::rleCodes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QImage, expected);
+    QString error;
+    const QImage image = PictureFile::LoadFromData(file, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image, expected);
+}
+
+// A .rle file is an RLE bitmap under another name; content decides.
+void TestPictureFile::rleFileName()
+{
+    const QString source = kCorpus + QStringLiteral("/rle/pillow/hopper_rle8.bmp");
+    if (!QFile::exists(source))
+        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString renamed = dir.filePath(QStringLiteral("hopper.rle"));
+    QVERIFY(QFile::copy(source, renamed));
+    const QImage image = PictureFile::Load(renamed);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image, PictureFile::Load(source));
+}
+
+void TestPictureFile::hostileHeaders_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QByteArray short20 = bmp(100000, 100000, 24, 0, {}, {}).left(20);
+    QTest::newRow("bmp cut to 20 bytes") << short20;
+    QTest::newRow("bmp 100000 x 100000") << bmp(100000, 100000, 24, 0, {}, {});
+    QTest::newRow("bmp 30000 x 30000 over the pixel budget") << bmp(30000, 30000, 24, 0, {}, QByteArray(64, '\0'));
+    QTest::newRow("bmp -2^31 high") << bmp(16, INT_MIN, 24, 0, {}, QByteArray(64, '\0'));
+    QTest::newRow("rle8 16384 x 65536") << bmp(16384, 65536, 8, 1, kPalette, QByteArray("\x00\x01", 2));
+    QTest::newRow("dib 100000 x 100000") << bmp(100000, 100000, 32, 0, {}, QByteArray(64, '\0')).mid(14);
+    QByteArray core = bmp(1, 1, 1, 0, {}, {}).left(26);
+    put32(&core, 14, 12);
+    put16(&core, 18, 65535);
+    put16(&core, 20, 65535);
+    put16(&core, 22, 1);
+    put16(&core, 24, 1);
+    QTest::newRow("os2 core 65535 x 65535") << core;
+    QByteArray pal = bmp(8, 8, 8, 0, {}, QByteArray(64, '\0'));
+    put32(&pal, 46, 0x7fffffff);
+    QTest::newRow("bmp palette of 2^31 colours") << pal;
+    QTest::newRow("gif 65535 x 65535") << QByteArray("GIF89a\xff\xff\xff\xff\x00\x00\x00;", 14);
+    QTest::newRow("jpeg 65500 x 65500") << QByteArray(
+        "\xff\xd8\xff\xc0\x00\x11\x08\xff\xdc\xff\xdc\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xd9", 23);
+    QByteArray icon("\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x01\x00\x20\x00\x00\x00\x00\x00\x16\x00\x00\x00", 22);
+    QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x06\x00\x00\x00", 29);
+    put32(&icon, 14, quint32(png.size() + 4));
+    QTest::newRow("ico png entry 100000 x 100000") << icon + png + QByteArray(4, '\0');
+    QTest::newRow("cursor with no images") << QByteArray("\x00\x00\x02\x00\x00\x00", 6);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("This is not a picture.\n");
+}
+
+void TestPictureFile::hostileHeaders()
+{
+    QFETCH(QByteArray, file);
+    QString error;
+    const QImage image = PictureFile::LoadFromData(file, &error);
+    QVERIFY(image.isNull());
+    QVERIFY(!error.isEmpty());
+}
+
+// A metafile is vector art: a frame of a kilometre is drawn smaller, not refused.
+void TestPictureFile::hugeMetafileFrameIsScaledDown()
+{
+    QByteArray emf(108, '\0');
+    put32(&emf, 0, 1);
+    put32(&emf, 4, 88);
+    put32(&emf, 16, 100); // bounds
+    put32(&emf, 20, 50);
+    put32(&emf, 32, 100000000); // frame, 0.01 mm
+    put32(&emf, 36, 50000000);
+    emf.replace(40, 4, " EMF");
+    put32(&emf, 44, 0x10000);
+    put32(&emf, 48, 108);
+    put32(&emf, 52, 2);
+    put32(&emf, 72, 1024);
+    put32(&emf, 76, 768);
+    put32(&emf, 80, 320);
+    put32(&emf, 84, 240);
+    put32(&emf, 88, 14); // EMR_EOF
+    put32(&emf, 92, 20);
+    QString error;
+    const QImage image = PictureFile::LoadFromData(emf, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.width(), PictureFile::kMaxMetafileSide);
+    QCOMPARE(image.height(), PictureFile::kMaxMetafileSide / 2);
+}
+
+// Text that libwmf would crash on is drawn in a font of normal width.
+void TestPictureFile::riskyMetafileText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("size");
+    const QByteArray text = wmfText("I am a string");
+    const QByteArray window = wmfRecord(0x020b, { 0, 0 }) + wmfRecord(0x020c, { 50, 100 });
+    const QByteArray box = wmfRecord(0x041b, { 40, 90, 10, 10 });
+    QTest::newRow("very wide font") << wmf({ wmfFont(20, -19200), wmfRecord(0x012d, { 0 }), text }, false) << QSize();
+    QTest::newRow("very wide font, never selected") << wmf({ wmfFont(20, -19200), text }, false) << QSize();
+    QTest::newRow("very wide font, placeable")
+        << wmf({ window, box, wmfFont(20, 20000), wmfRecord(0x012d, { 0 }), text }) << QSize(100, 50);
+}
+
+void TestPictureFile::riskyMetafileText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, size);
+    QString error;
+    const QImage image = PictureFile::LoadFromData(file, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    if (size.isValid())
+        QCOMPARE(image.size(), size);
+    QVERIFY(inkPercent(image) > 0);
+}
+
+// A pattern brush whose bitmap header claims a size of 0 sends libwmf into an
+// endless loop; the brush is drawn hollow instead.
+void TestPictureFile::damagedMetafileBitmap()
+{
+    QByteArray dib(40 + 8 + 32, '\0');
+    put32(&dib, 0, 0); // header size
+    put32(&dib, 4, 8);
+    put32(&dib, 8, 8);
+    put16(&dib, 12, 1);
+    put16(&dib, 14, 1);
+    const QByteArray window = wmfRecord(0x020b, { 0, 0 }) + wmfRecord(0x020c, { 50, 100 });
+    const QByteArray brush = wmfRecord(0x0142, { 5, 0 }, dib);
+    const QByteArray file = wmf(
+        { window, brush, wmfRecord(0x012d, { 0 }), wmfRecord(0x041b, { 40, 90, 10, 10 }), wmfText("I am a string") });
+    QString error;
+    const QImage image = PictureFile::LoadFromData(file, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), QSize(100, 50));
+}
+
+void TestPictureFile::saveRoundTrip_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1 x 1") << QSize(1, 1);
+    QTest::newRow("2 x 3") << QSize(2, 3);
+    QTest::newRow("3 x 2, 3 bytes of padding") << QSize(3, 2);
+    QTest::newRow("5 x 7") << QSize(5, 7);
+    QTest::newRow("17 x 4") << QSize(17, 4);
+    QTest::newRow("64 x 9, no padding") << QSize(64, 9);
+    QTest::newRow("129 x 33") << QSize(129, 33);
+}
+
+void TestPictureFile::saveRoundTrip()
+{
+    QFETCH(QSize, size);
+    QImage image(size, QImage::Format_RGB32);
+    quint32 seed = quint32(size.width() * 7919 + size.height());
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, 0xff000000u | (seed >> 8));
+        }
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("round.bmp"));
+    QString error;
+    QVERIFY2(PictureFile::SaveBmp(image, path, &error), qPrintable(error));
+
+    const QByteArray bytes = readAll(path);
+    const int stride = (size.width() * 3 + 3) & ~3;
+    QCOMPARE(bytes.size(), 54 + stride * size.height());
+    QVERIFY(bytes.startsWith("BM"));
+    QCOMPARE(i32(bytes, 2), bytes.size());
+    QCOMPARE(i32(bytes, 10), 54);
+    QCOMPARE(i32(bytes, 14), 40);
+    QCOMPARE(i32(bytes, 22), size.height()); // bottom-up
+    QCOMPARE(int(u16(bytes, 28)), 24);
+    QCOMPARE(i32(bytes, 30), 0);
+
+    const QImage loaded = PictureFile::Load(path, &error);
+    QVERIFY2(!loaded.isNull(), qPrintable(error));
+    QCOMPARE(loaded, image);
+    // Another reader agrees on the file.
+    QCOMPARE(QImage(path, "BMP").convertToFormat(QImage::Format_RGB32), image);
+}
+
+void TestPictureFile::saveFlattensAlpha()
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(1, 0, qRgba(10, 20, 30, 255));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alpha.bmp"));
+    QVERIFY(PictureFile::SaveBmp(image, path));
+    const QImage loaded = PictureFile::Load(path);
+    QCOMPARE(loaded.pixel(0, 0), kWhite);
+    QCOMPARE(loaded.pixel(1, 0), qRgb(10, 20, 30));
+}
+
+void TestPictureFile::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("missing directory") << QStringLiteral("missing");
+    QTest::newRow("read-only directory") << QStringLiteral("readonly");
+    QTest::newRow("parent is a file") << QStringLiteral("notdir");
+    QTest::newRow("disk full while writing") << QStringLiteral("full");
+}
+
+void TestPictureFile::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray old("an older file that must survive");
+    QString path = dir.filePath(QStringLiteral("old.bmp"));
+    QFile oldFile(path);
+    QVERIFY(oldFile.open(QIODevice::WriteOnly));
+    oldFile.write(old);
+    oldFile.close();
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(kBlue);
+    QString error;
+    bool saved = true;
+
+    if (how == QLatin1String("missing")) {
+        saved = PictureFile::SaveBmp(image, dir.filePath(QStringLiteral("no/such/dir/new.bmp")), &error);
+    } else if (how == QLatin1String("notdir")) {
+        saved = PictureFile::SaveBmp(image, path + QStringLiteral("/new.bmp"), &error);
+    } else if (how == QLatin1String("readonly")) {
+#ifdef Q_OS_UNIX
+        if (geteuid() == 0)
+            QSKIP("Directory permissions do not bind root; the 'disk full' row covers a failed write.");
+#endif
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        saved = PictureFile::SaveBmp(image, path, &error);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else {
+#ifdef Q_OS_UNIX
+        // A file size limit makes the write itself fail, for root too.
+        rlimit savedLimit {};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &savedLimit) == 0);
+        rlimit tight = savedLimit;
+        tight.rlim_cur = 4096;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
+        saved = PictureFile::SaveBmp(image, path, &error);
+        setrlimit(RLIMIT_FSIZE, &savedLimit);
+        std::signal(SIGXFSZ, oldHandler);
+#else
+        QSKIP("Needs a file size limit.");
+#endif
+    }
+    QVERIFY(!saved);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("old.bmp") });
+}
+
+QTEST_MAIN(TestPictureFile)
+#include "tst_picturefile.moc"

@@ -1,0 +1,530 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "mainwindow/MainWindowFixture.h"
+
+#include "dialogs/FieldLimits.h"
+#include "dialogs/frmResize.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace MeasurementUnits;
+
+namespace {
+
+// Empties a field with the keyboard, then types into it.
+void Type(QLineEdit* field, const QString& keys)
+{
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, keys);
+}
+
+// Picks a unit from the opened list with the mouse.
+void ChooseUnit(QComboBox* combo, int16_t mode)
+{
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QModelIndex item = view->model()->index(combo->findData(QVariant(int { mode })), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+    QTRY_VERIFY(!view->window()->isVisible());
+}
+
+QSize Inner(const PictureSurface& s)
+{
+    return { s.InnerWidthPixels(), s.InnerHeightPixels() };
+}
+
+QStringList Fields(const frmResize& d)
+{
+    return { d.txtWidth->text(), d.txtHeight->text() };
+}
+
+// Everything the dialog must leave alone, and the canvas it may change.
+struct Untouched {
+    explicit Untouched(frmMain& f)
+        : center(App().CenterX, App().CenterY)
+        , modified(App().IsModified)
+        , history(App().History)
+        , historyCount(App().HistoryCount)
+        , redo(f.Picture2().Image())
+        , canvas(f.Pic1().Image())
+        , undoSize(Inner(f.Picture1()))
+    {
+    }
+    QPoint center;
+    int16_t modified;
+    QVector<QString> history;
+    int32_t historyCount;
+    QImage redo;
+    QImage canvas;
+    QSize undoSize;
+};
+
+void VerifyStateKept(frmMain& f, const Untouched& before)
+{
+    QCOMPARE(QPoint(App().CenterX, App().CenterY), before.center);
+    QCOMPARE(App().IsModified, before.modified);
+    QCOMPARE(App().History, before.history);
+    QCOMPARE(App().HistoryCount, before.historyCount);
+    QCOMPARE(f.Picture2().Image(), before.redo);
+}
+
+} // namespace
+
+class TestResize : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        mdlConst::PrepareApplication();
+    }
+    void init()
+    {
+        SetTwipsPerPixel(15, 15);
+    }
+    void cleanup()
+    {
+        fixture.TearDown();
+    }
+    void layoutAsDesigned();
+    void loadShowsDrawingAreaInPixels_data();
+    void loadShowsDrawingAreaInPixels();
+    void okAppliesOrRefuses_data();
+    void okAppliesOrRefuses();
+    void unchangedOkKeepsCanvas();
+    void unitSwitching_data();
+    void unitSwitching();
+    void roundingCarriesAcrossSwitches();
+    void notANumberIsRefused_data();
+    void notANumberIsRefused();
+    void leavingChangesNothing_data();
+    void leavingChangesNothing();
+    void imageStaysAtTopLeft();
+    void typing_data();
+    void typing();
+    void limitTextPassesItsOwnCheck_data();
+    void limitTextPassesItsOwnCheck();
+
+private:
+    MainWindowFixture fixture;
+};
+
+void TestResize::layoutAsDesigned()
+{
+    frmMain& f = fixture.StartUp();
+    frmResize d(&f);
+    QCOMPARE(d.windowTitle(), QStringLiteral(" "));
+    QCOMPARE(d.size(), QSize(305, 146));
+    QVERIFY(d.windowFlags() & Qt::Tool);
+    QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(d.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xFF));
+    QCOMPARE(d.Frame1->title(), QStringLiteral("Size"));
+    QCOMPARE(d.Frame2->title(), QStringLiteral("Width"));
+    QCOMPARE(d.Frame3->title(), QStringLiteral("Height"));
+    QCOMPARE(d.cmdOK->text(), QStringLiteral("OK"));
+    QCOMPARE(d.cmdCancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(d.txtWidth->parentWidget(), d.Frame2);
+    QCOMPARE(d.cmdCancel->parentWidget(), d.Frame1);
+    QCOMPARE(d.cmdCancel->geometry(), QRect(176, 96, 105, 25));
+    QCOMPARE(d.txtHeight->mapTo(&d, QPoint()), QPoint(24, 96));
+    // The unit list: seven fixed entries, item data the scale mode, nothing to type.
+    QVERIFY(!d.cmbScaleMode->isEditable());
+    QCOMPARE(d.cmbScaleMode->count(), 7);
+    QCOMPARE(d.cmbScaleMode->itemText(6), QStringLiteral("Sentimeters"));
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(d.cmbScaleMode->itemData(i).toInt(), i + 1);
+}
+
+void TestResize::loadShowsDrawingAreaInPixels_data()
+{
+    QTest::addColumn<int>("scaleMode");
+    QTest::newRow("canvas in twips") << int { PictureSurface::kScaleTwips };
+    QTest::newRow("canvas in pixels, during a run") << int { PictureSurface::kScalePixels };
+}
+
+void TestResize::loadShowsDrawingAreaInPixels()
+{
+    QFETCH(int, scaleMode);
+    frmMain& f = fixture.StartUp();
+    f.Pic().SetGeometryPixels(QRect(0, 0, 464 + 4, 267 + 4));
+    f.Pic().SetScaleMode(static_cast<int16_t>(scaleMode));
+    frmResize d(&f);
+    QCOMPARE(Fields(d), QStringList({ "464", "267" }));
+    QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
+    QCOMPARE(d.OldIndex, kPixels);
+}
+
+void TestResize::okAppliesOrRefuses_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("shown"); // the fields after a refusal
+    QTest::addColumn<QSize>("area"); // the drawing area after acceptance
+
+    QTest::newRow("2000 x 2000 pixels accepted") << int { kPixels } << "2000"
+                                                 << "2000" << false << QStringList() << QSize(2000, 2000);
+    QTest::newRow("2001 pixels wide refused") << int { kPixels } << "2001"
+                                              << "1500" << true << QStringList({ "2000", "1500" }) << QSize();
+    QTest::newRow("2001 pixels high refused") << int { kPixels } << "10"
+                                              << "2001" << true << QStringList({ "10", "2000" }) << QSize();
+    QTest::newRow("both over, both replaced") << int { kTwips } << "30001"
+                                              << "99999" << true << QStringList({ "30000", "30000" }) << QSize();
+    QTest::newRow("25 x 10 inches: the width only") << int { kInches } << "25"
+                                                    << "10" << true << QStringList({ "20.83333", "10" }) << QSize();
+    QTest::newRow("250 x 125 characters accepted") << int { kCharacters } << "250"
+                                                   << "125" << false << QStringList() << QSize(2000, 2000);
+    QTest::newRow("251 characters wide refused") << int { kCharacters } << "251"
+                                                 << "125" << true << QStringList({ "250", "125" }) << QSize();
+    QTest::newRow("126 characters high refused") << int { kCharacters } << "250"
+                                                 << "126" << true << QStringList({ "250", "125" }) << QSize();
+    QTest::newRow("529 millimeters accepted") << int { kMillimeters } << "529"
+                                              << "127" << false << QStringList() << QSize(1999, 480);
+    QTest::newRow("530 millimeters refused") << int { kMillimeters } << "530"
+                                             << "127" << true << QStringList({ "529.1666", "127" }) << QSize();
+    QTest::newRow("530 x 530 Sentimeters refused")
+        << int { kCentimeters } << "530"
+        << "530" << true << QStringList({ "52.91666", "52.91666" }) << QSize();
+    QTest::newRow("twips round to whole pixels") << int { kTwips } << "100"
+                                                 << "7200" << false << QStringList() << QSize(7, 480);
+    QTest::newRow("0 accepted, one pixel kept") << int { kPixels } << "0"
+                                                << "0" << false << QStringList() << QSize(1, 1);
+}
+
+void TestResize::okAppliesOrRefuses()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(bool, refused);
+    QFETCH(QStringList, shown);
+    QFETCH(QSize, area);
+
+    frmMain& f = fixture.StartUp();
+    const QSize before = Inner(f.Pic());
+    const Untouched kept(f);
+    frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
+    QCOMPARE(int { d.OldIndex }, unit);
+    Type(d.txtWidth, width);
+    Type(d.txtHeight, height);
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+
+    VerifyStateKept(f, kept);
+    if (refused) {
+        QCOMPARE(Fields(d), shown);
+        QCOMPARE(fixture.boxes.size(), 1);
+        QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
+        QCOMPARE(fixture.boxes[0].style, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
+        QCOMPARE(fixture.boxes[0].title, QStringLiteral("Tesmar_Gyrano"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), int { QDialog::Rejected });
+        QCOMPARE(Inner(f.Pic()), before);
+        QCOMPARE(Inner(f.Pic1()), before);
+        QCOMPARE(Inner(f.Picture1()), kept.undoSize);
+        // The corrected fields are accepted as they stand.
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QCOMPARE(fixture.boxes.size(), 1);
+        QVERIFY(!d.isVisible());
+        QVERIFY(Inner(f.Pic()).width() <= 2000 && Inner(f.Pic()).height() <= 2000);
+        return;
+    }
+    QVERIFY(fixture.boxes.isEmpty());
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int { QDialog::Accepted });
+    QCOMPARE(Inner(f.Pic()), area);
+    QCOMPARE(Inner(f.Pic1()), area);
+    QCOMPARE(Inner(f.Picture1()), area);
+    QCOMPARE(f.Picture1().Width(), f.Pic().Width());
+    QCOMPARE(f.Pic1().Height(), f.Pic().Height());
+}
+
+void TestResize::unchangedOkKeepsCanvas()
+{
+    frmMain& f = fixture.StartUp();
+    const QSize before = Inner(f.Pic());
+    for (int opening = 0; opening < 3; ++opening) {
+        frmResize d(&f);
+        d.cmdOK_Click();
+        QCOMPARE(d.result(), int { QDialog::Accepted });
+    }
+    QCOMPARE(Inner(f.Pic()), before);
+    QCOMPARE(Inner(f.Pic1()), before);
+}
+
+void TestResize::unitSwitching_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QStringList>("shown");
+    // 480 x 480 pixels at 15 twips per pixel.
+    QTest::newRow("Twips") << int { kTwips } << QStringList({ "7200", "7200" });
+    QTest::newRow("Poinst") << int { kPoints } << QStringList({ "360", "360" });
+    QTest::newRow("Pixels again") << int { kPixels } << QStringList({ "480", "480" });
+    QTest::newRow("Characters: 120 wide, 240 high") << int { kCharacters } << QStringList({ "60", "30" });
+    QTest::newRow("Inches") << int { kInches } << QStringList({ "5", "5" });
+    QTest::newRow("Millimeters") << int { kMillimeters } << QStringList({ "127", "127" });
+    QTest::newRow("Sentimeters") << int { kCentimeters } << QStringList({ "12.7", "12.7" });
+}
+
+void TestResize::unitSwitching()
+{
+    QFETCH(int, unit);
+    QFETCH(QStringList, shown);
+    frmMain& f = fixture.StartUp();
+    frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Type(d.txtWidth, "480");
+    Type(d.txtHeight, "480");
+    ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
+    QCOMPARE(Fields(d), shown);
+    QCOMPARE(int { d.OldIndex }, unit);
+    QCOMPARE(d.cmbScaleMode->currentText(), QString::fromLatin1(UnitList()[unit - 1].text));
+    // Accepting in that unit gives the same canvas as in pixels.
+    d.cmdOK_Click();
+    QCOMPARE(Inner(f.Pic1()), QSize(480, 480));
+}
+
+void TestResize::roundingCarriesAcrossSwitches()
+{
+    frmMain& f = fixture.StartUp();
+    frmResize d(&f);
+    Type(d.txtWidth, "10");
+    Type(d.txtHeight, "7");
+    // The program's own selections count as the list's Click as well.
+    d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kCentimeters }));
+    QCOMPARE(Fields(d), QStringList({ "0.2645833", "0.1852083" }));
+    d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kPixels }));
+    QCOMPARE(Fields(d), QStringList({ "9.999998", "6.999999" }));
+    // Re-selecting the unit in force only re-writes the numbers.
+    QVERIFY(d.LoadSize(kPixels));
+    QCOMPARE(Fields(d), QStringList({ "9.999998", "6.999999" }));
+    d.cmdOK_Click();
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(Inner(f.Pic()), QSize(10, 7));
+}
+
+void TestResize::notANumberIsRefused_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<bool>("viaUnitChange");
+    QTest::addColumn<QString>("badField");
+    QTest::newRow("empty width, unit change") << ""
+                                              << "300" << true << "txtWidth";
+    QTest::newRow("empty height, unit change") << "300"
+                                               << "" << true << "txtHeight";
+    QTest::newRow("empty width, OK") << ""
+                                     << "300" << false << "txtWidth";
+    QTest::newRow("empty height, OK") << "300"
+                                      << "" << false << "txtHeight";
+    QTest::newRow("pasted letters, OK") << "300"
+                                        << "abc" << false << "txtHeight";
+    QTest::newRow("pasted letters, unit change") << "1x"
+                                                 << "300" << true << "txtWidth";
+    QTest::newRow("pasted negative, OK") << "-5"
+                                         << "300" << false << "txtWidth";
+    QTest::newRow("pasted infinity, OK") << "inf"
+                                         << "300" << false << "txtWidth";
+}
+
+void TestResize::notANumberIsRefused()
+{
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(bool, viaUnitChange);
+    QFETCH(QString, badField);
+
+    frmMain& f = fixture.StartUp();
+    const QSize before = Inner(f.Pic());
+    const Untouched kept(f);
+    frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.txtWidth->setText(width);
+    d.txtHeight->setText(height);
+    if (viaUnitChange)
+        ChooseUnit(d.cmbScaleMode, kInches);
+    else
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+
+    QCOMPARE(fixture.boxes.size(), 1);
+    QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
+    QCOMPARE(fixture.boxes[0].style, MessageBox::kCritical | MessageBox::kSystemModal);
+    // Neither field is converted and the list still names the fields' unit.
+    QCOMPARE(Fields(d), QStringList({ width, height }));
+    QCOMPARE(d.OldIndex, kPixels);
+    QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
+    QCOMPARE(d.focusWidget(), badField == QLatin1String("txtWidth") ? d.txtWidth : d.txtHeight);
+    QVERIFY(d.isVisible());
+    QCOMPARE(Inner(f.Pic1()), before);
+    QCOMPARE(f.Pic1().Image(), kept.canvas);
+    VerifyStateKept(f, kept);
+}
+
+void TestResize::leavingChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape") << "Escape";
+}
+
+void TestResize::leavingChangesNothing()
+{
+    QFETCH(QString, how);
+    frmMain& f = fixture.StartUp();
+    f.Pic1().SetPixelV(3, 3, 0x0000FF);
+    const QSize before = Inner(f.Pic());
+    const Untouched kept(f);
+    frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    ChooseUnit(d.cmbScaleMode, kMillimeters);
+    Type(d.txtWidth, "10");
+    Type(d.txtHeight, "20");
+    if (how == QLatin1String("Cancel"))
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    else if (how == QLatin1String("close"))
+        d.close();
+    else
+        QTest::keyClick(d.txtWidth, Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int { QDialog::Rejected });
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(Inner(f.Pic()), before);
+    QCOMPARE(f.Pic1().Image(), kept.canvas);
+    QCOMPARE(Inner(f.Picture1()), kept.undoSize);
+    VerifyStateKept(f, kept);
+}
+
+void TestResize::imageStaysAtTopLeft()
+{
+    frmMain& f = fixture.StartUp();
+    App().CenterX = 11;
+    App().CenterY = 22;
+    App().IsModified = kTrue;
+    f.Pic1().SetBackColor(0x00FF00); // green
+    f.Picture2().SetPicture(QImage(5, 5, QImage::Format_RGB32));
+    const Untouched kept(f);
+    const QSize before = Inner(f.Pic1());
+    f.Pic1().SetPixelV(0, 0, 0x0000FF);
+    f.Pic1().SetPixelV(before.width() - 1, before.height() - 1, 0xFF0000);
+
+    {
+        frmResize grow(&f);
+        Type(grow.txtWidth, QString::number(before.width() + 40));
+        Type(grow.txtHeight, QString::number(before.height() + 30));
+        QTest::mouseClick(grow.cmdOK, Qt::LeftButton);
+    }
+    const QImage grown = f.Pic1().Image();
+    QCOMPARE(grown.size(), before + QSize(40, 30));
+    QCOMPARE(grown.pixel(0, 0), OleToRgb(0x0000FF));
+    QCOMPARE(grown.pixel(before.width() - 1, before.height() - 1), OleToRgb(0xFF0000));
+    QCOMPARE(grown.pixel(before.width(), 0), OleToRgb(0x00FF00));
+    QCOMPARE(grown.pixel(grown.width() - 1, grown.height() - 1), OleToRgb(0x00FF00));
+    // The visible canvas was repainted from the backing copy.
+    QCOMPARE(f.Pic().Image(), grown);
+
+    {
+        frmResize shrink(&f);
+        Type(shrink.txtWidth, "20");
+        Type(shrink.txtHeight, "10");
+        QTest::mouseClick(shrink.cmdOK, Qt::LeftButton);
+    }
+    QCOMPARE(f.Pic1().Image(), grown.copy(0, 0, 20, 10));
+    QCOMPARE(f.Pic().Image(), grown.copy(0, 0, 20, 10));
+    QVERIFY(fixture.boxes.isEmpty());
+    VerifyStateKept(f, kept);
+}
+
+void TestResize::typing_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("digits") << ""
+                            << "2000"
+                            << "2000";
+    QTest::newRow("six typed at most") << ""
+                                       << "1234567"
+                                       << "123456";
+    QTest::newRow("no separator, sign or letter") << ""
+                                                  << "1.5,-e+2"
+                                                  << "152";
+    QTest::newRow("program text is not cut") << "20.83333"
+                                             << ""
+                                             << "20.83333";
+    QTest::newRow("nothing added to a long program text") << "20.83333"
+                                                          << "4"
+                                                          << "20.83333";
+    QTest::newRow("backspace edits program decimals") << "20.83333"
+                                                      << "\b\b\b\b"
+                                                      << "20.8";
+    QTest::newRow("backspace empties") << "12"
+                                       << "\b\b\b"
+                                       << "";
+}
+
+void TestResize::typing()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(QString, result);
+    frmMain& f = fixture.StartUp();
+    frmResize d(&f);
+    for (QLineEdit* field : { d.txtWidth, d.txtHeight }) {
+        field->setText(start);
+        field->end(false);
+        for (QChar c : keys) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(field, QString(c));
+        }
+        QCOMPARE(field->text(), result);
+    }
+}
+
+void TestResize::limitTextPassesItsOwnCheck_data()
+{
+    QTest::addColumn<float>("twipsPerPixel");
+    QTest::newRow("96 dpi") << 15.0f;
+    QTest::newRow("120 dpi") << TwipsPerPixelForDpi(120);
+    QTest::newRow("110 dpi") << TwipsPerPixelForDpi(110);
+    QTest::newRow("144 dpi") << TwipsPerPixelForDpi(144);
+}
+
+void TestResize::limitTextPassesItsOwnCheck()
+{
+    // The text that replaces a refused field is accepted by the next OK, and is
+    // the limit up to its last digit.
+    QFETCH(float, twipsPerPixel);
+    SetTwipsPerPixel(twipsPerPixel, twipsPerPixel);
+    for (float limit : { FieldLimits::kCanvasLimitPixels, FieldLimits::kCenterLimitPixels }) {
+        for (const UnitEntry& unit : UnitList()) {
+            for (Axis axis : { Axis::Horizontal, Axis::Vertical }) {
+                const QString text = FieldLimits::LimitText(limit, unit.mode, axis);
+                float value = 0;
+                QVERIFY(FieldLimits::ReadField(text, value));
+                const FieldLimits::PairInPixels p = FieldLimits::ToPixels(value, value, unit.mode, limit);
+                QVERIFY2(!(axis == Axis::Horizontal ? p.firstOver : p.secondOver), qPrintable(text));
+                const float exact = Convert(limit, kPixels, unit.mode, axis);
+                QVERIFY2(std::abs(value - exact) <= exact * 2e-6f, qPrintable(text));
+            }
+        }
+    }
+}
+
+QTEST_MAIN(TestResize)
+#include "tst_frmresize.moc"
