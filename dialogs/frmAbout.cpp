@@ -4,6 +4,7 @@
 
 #include "canvas/PictureSurface.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "platform/SystemInfo.h"
 #include "platform/Twips.h"
 
@@ -90,7 +91,7 @@ QString DecodeText(const QByteArray& bytes)
 void ShowAboutBox(QWidget* owner)
 {
     frmAbout box(owner);
-    box.exec();
+    ModalDialog::Exec(box);
 }
 
 frmAbout::frmAbout(QWidget* owner, const QString& programFolder)

@@ -5,9 +5,12 @@
 
 #include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"
+#include "canvas/ReportCommand.h"
+#include "canvas/mdlPrint.h"
 #include "core/AppState.h"
 #include "core/ParameterRecord.h"
 #include "dialogs/MeasurementUnits.h"
+#include "dialogs/frmAbout.h"
 #include "dialogs/frmCustomPos.h"
 #include "dialogs/frmExamples.h"
 #include "dialogs/frmResize.h"
@@ -404,11 +407,19 @@ void frmMain::mnuFiuleExit_Click()
     close();
 }
 
-// ---- Commands that open windows built elsewhere
+// ---- Printing, the report and the other windows
 
-void frmMain::mnuFilePrint_Click() {}
+void frmMain::mnuFilePrint_Click()
+{
+    float x = 0;
+    float y = 0;
+    mdlPrint::PrintPictureToFit(m_Pic1, x, y);
+}
 
-void frmMain::mnuFilePrintSetup_Click() {}
+void frmMain::mnuFilePrintSetup_Click()
+{
+    mdlPrint::PrintSetup(this);
+}
 
 void frmMain::mnuToolsExamples_Click()
 {
@@ -428,7 +439,13 @@ void frmMain::mnuToolsResize_Click()
     frmMain_Paint();
 }
 
-void frmMain::mnuToolsReport_Click() {}
+void frmMain::mnuToolsReport_Click()
+{
+    SaveReport(CommonDialog1(), this);
+}
 
-void frmMain::mnuHelpAbout_Click() {}
+void frmMain::mnuHelpAbout_Click()
+{
+    ShowAboutBox(this);
+}
 

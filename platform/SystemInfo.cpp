@@ -2,25 +2,64 @@
 // Copyright The Tesmar Gyrano authors
 #include "platform/SystemInfo.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 
 namespace SystemInfo {
 
 namespace {
-// Graphical tools that show the system's hardware and software summary and
-// need no arguments, dedicated viewers before desktop monitors.
-const QStringList& BuiltInNames()
+// The keys of a desktop entry file's main group.
+QHash<QString, QString> ReadDesktopEntry(const QString& path)
 {
-    static const QStringList names{
-        QStringLiteral("hardinfo2"),
-        QStringLiteral("hardinfo"),
-        QStringLiteral("kinfocenter"),
-        QStringLiteral("xfce4-about"),
-        QStringLiteral("gnome-system-monitor"),
-        QStringLiteral("mate-system-monitor"),
-    };
+    QHash<QString, QString> keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > (1 << 20))
+        return keys;
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inEntry && equals > 0 && !line.startsWith(QLatin1Char('#')))
+            keys.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return keys;
+}
+
+// The desktop's own record of installed programs stands in for a registry: the
+// application entries that call themselves system monitors or information tools.
+QStringList DesktopToolNames()
+{
+    QStringList names;
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString& folder : folders) {
+        const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files,
+                                                                 QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QHash<QString, QString> desktop = ReadDesktopEntry(entry.filePath());
+            if (desktop.value(QStringLiteral("Type")) != QLatin1String("Application")
+                || desktop.value(QStringLiteral("NoDisplay")) == QLatin1String("true"))
+                continue;
+            const QStringList categories =
+                desktop.value(QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (!categories.contains(QLatin1String("System")) || !categories.contains(QLatin1String("Monitor")))
+                continue;
+            // Only the program itself is taken, never the entry's arguments.
+            QString program = desktop.value(QStringLiteral("TryExec")).trimmed();
+            if (program.isEmpty())
+                program = desktop.value(QStringLiteral("Exec")).trimmed().section(QLatin1Char(' '), 0, 0);
+            program = QFileInfo(program).fileName();
+            if (!program.isEmpty() && !program.contains(QLatin1Char('%')) && !names.contains(program))
+                names << program;
+        }
+    }
     return names;
 }
 
@@ -39,7 +78,7 @@ Starter& CurrentStarter()
 
 QStringList ToolNames()
 {
-    return CurrentNames().isEmpty() ? BuiltInNames() : CurrentNames();
+    return CurrentNames().isEmpty() ? DesktopToolNames() : CurrentNames();
 }
 
 void SetToolNames(const QStringList& names)

@@ -10,9 +10,10 @@
 // Finding and starting the desktop's system-information tool.
 namespace SystemInfo {
 
-// Program names of system-information tools, in the order they are looked for.
+// Program names of system-information tools, in the order they are looked for: the
+// installed desktop applications filed under both System and Monitor.
 QStringList ToolNames();
-// Replaces the list; an empty list brings back the built-in one.
+// Replaces the list; an empty list brings back the desktop's own.
 void SetToolNames(const QStringList& names);
 
 // The full path of the first tool of ToolNames() found on PATH; empty when none is.

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "canvas/mdlPrint.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/mdlConst.h"
@@ -13,6 +14,7 @@
 #include "platform/ModalDialog.h"
 
 #include <QDialog>
+#include <QPrinter>
 
 #include <QImage>
 #include <QList>
@@ -56,6 +58,9 @@ struct MainWindowFixture {
             d.reject();
             return int{QDialog::Rejected};
         });
+        // Print goes nowhere: a PDF without a file name prints nothing.
+        mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
+        mdlPrint::Printer().setOutputFileName(QString());
         mdlConst::Main();
         return MainForm();
     }

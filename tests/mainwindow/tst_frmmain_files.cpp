@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "canvas/PictureFile.h"
+#include "dialogs/frmExamples.h"
 
 #include <QAction>
 #include <QFile>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void menusAndToolbar();
     void toolbarDispatch();
     void shortcutsFollowEnablement();
+    void commandsOpenTheirWindows();
     void undoRedoSequence();
     void undoAfterClearAndBackground();
     void undoAfterCanvasGrew();
@@ -141,6 +143,35 @@ void TestMainFiles::toolbarDispatch()
     // Save on the toolbar is Save: at start-up it asks for a name.
     f.Toolbar1Buttons[4]->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+}
+
+void TestMainFiles::commandsOpenTheirWindows()
+{
+    frmMain& f = fixture.StartUp();
+    f.mnuToolsResize->trigger();
+    f.mnuToolsPositionCustom->trigger();
+    f.Toolbar1_ButtonMenuClick(QStringLiteral("custom pos"));
+    f.mnuHelpAbout->trigger();
+    f.Toolbar1_ButtonClick(QStringLiteral("about"));
+    QCOMPARE(fixture.modals, (QStringList{"frmResize", "frmCustomPos", "frmCustomPos", "frmAbout", "frmAbout"}));
+    // The examples window is modeless and stays beside the main window.
+    f.Toolbar1_ButtonClick(QStringLiteral("examples"));
+    QVERIFY(ExamplesFormExists());
+    QVERIFY(ExamplesForm().isVisible());
+    QCOMPARE(ExamplesForm().parentWidget(), &f);
+    // The report asks for a file only when there is history, then writes it.
+    f.mnuToolsReport->trigger();
+    QVERIFY(fixture.dialogs.isEmpty());
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QString report = Path(QStringLiteral("report.txt"));
+    AnswerFile(report);
+    f.mnuToolsReport->trigger();
+    QCOMPARE(ReadAll(report), App().History[1].toLatin1() + "\r\n");
+    // Printing with nowhere to print is silent.
+    f.mnuFilePrint->trigger();
+    f.Toolbar1_ButtonMenuClick(QStringLiteral("print"));
+    QVERIFY(fixture.boxes.isEmpty());
 }
 
 void TestMainFiles::shortcutsFollowEnablement()
