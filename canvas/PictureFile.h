@@ -10,8 +10,9 @@
 namespace PictureFile {
 
 // Largest picture accepted, in pixels (width*height); bigger headers are refused.
-// 256 megapixels is far above any camera's photograph; as RGB32 it takes 1 GiB.
-constexpr qint64 kMaxPixels = qint64(1) << 28;
+// 128 megapixels is above the largest camera photographs; as RGB32 it takes 512 MiB,
+// and the canvas keeps a few copies of its picture (backing copy, undo snapshots).
+constexpr qint64 kMaxPixels = qint64(1) << 27;
 // Largest width or height accepted.
 constexpr qint64 kMaxSide = 32768;
 // Largest raster we render a metafile to, per side; bigger frames are scaled down.
