@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
+#include "TestSupport.h"
 #include "mainwindow/MainWindowFixture.h"
 
 #include "canvas/DrawingReport.h"
@@ -10,19 +11,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
-#include <sys/resource.h>
 
 namespace {
 using Kind = CommonDialog::Kind;
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The report a history of these records gives: each record, then CR LF.
 QByteArray Lines(const QStringList& records)
@@ -236,16 +230,13 @@ void TestDrawingReport::failedWriteKeepsOldReport()
         d.FileName = path;
         return true;
     });
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = old;
-    full.rlim_cur = 4096;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
-    SaveReport(dialog, nullptr);
-    const bool written = DrawingReport::WriteReport(path, app.History, count);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        const DiskFull full;
+        QVERIFY(full.Active());
+        SaveReport(dialog, nullptr);
+        written = DrawingReport::WriteReport(path, app.History, count);
+    }
     QVERIFY(!written);
     QCOMPARE(ReadAll(path), before);
     // No partial file is left beside it either.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
+#include "TestSupport.h"
 #include "canvas/PictureFile.h"
 
 #include <QBuffer>
@@ -14,8 +15,6 @@
 #include <cmath>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -44,11 +43,6 @@ QList<CorpusFile> corpusFiles()
     return files;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Little-endian fields, zero past the end.
 quint32 le(const QByteArray& d, int pos, int count)
@@ -287,7 +281,7 @@ void TestPictureFile::validFiles()
     }
     QVERIFY2(!image.isNull(), qPrintable(error));
     QCOMPARE(image.format(), QImage::Format_RGB32);
-    const QSize expected = headerSize(readAll(kCorpus + QLatin1Char('/') + path));
+    const QSize expected = headerSize(ReadAll(kCorpus + QLatin1Char('/') + path));
     if (expected.isValid())
         QCOMPARE(image.size(), expected);
     else
@@ -320,7 +314,7 @@ void TestPictureFile::doubtfulFiles()
         QVERIFY(PictureFile::SizeAllowed(image.width(), image.height()));
     }
     // The same bytes from memory give the same answer.
-    const QImage again = PictureFile::LoadFromData(readAll(kCorpus + QLatin1Char('/') + path));
+    const QImage again = PictureFile::LoadFromData(ReadAll(kCorpus + QLatin1Char('/') + path));
     QCOMPARE(again.isNull(), image.isNull());
 }
 
@@ -630,7 +624,7 @@ void TestPictureFile::saveRoundTrip()
     QString error;
     QVERIFY2(PictureFile::SaveBmp(image, path, &error), qPrintable(error));
 
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = ReadAll(path);
     const int stride = (size.width() * 3 + 3) & ~3;
     QCOMPARE(bytes.size(), 54 + stride * size.height());
     QVERIFY(bytes.startsWith("BM"));
@@ -701,22 +695,16 @@ void TestPictureFile::failedSaveKeepsOldFile()
     } else {
 #ifdef Q_OS_UNIX
         // A file size limit makes the write itself fail, for root too.
-        rlimit savedLimit {};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &savedLimit) == 0);
-        rlimit tight = savedLimit;
-        tight.rlim_cur = 4096;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
+        const DiskFull full;
+        QVERIFY(full.Active());
         saved = PictureFile::SaveBmp(image, path, &error);
-        setrlimit(RLIMIT_FSIZE, &savedLimit);
-        std::signal(SIGXFSZ, oldHandler);
 #else
         QSKIP("Needs a file size limit.");
 #endif
     }
     QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(readAll(path), old);
+    QCOMPARE(ReadAll(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("old.bmp") });
 }
 

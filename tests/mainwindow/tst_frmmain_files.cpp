@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "canvas/PictureFile.h"
 #include "dialogs/frmExamples.h"
@@ -15,18 +16,9 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include <csignal>
-
-#include <sys/resource.h>
-
 namespace {
 using Kind = CommonDialog::Kind;
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -474,15 +466,11 @@ void TestMainFiles::failedSaveKeepsOldFile()
     QVERIFY(!before.isEmpty());
     // The disk fills up during the next save: it fails and must not touch the old file.
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = old;
-    full.rlim_cur = 4096;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
-    f.mnuFileSave->trigger();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    {
+        const DiskFull full;
+        QVERIFY(full.Active());
+        f.mnuFileSave->trigger();
+    }
     QCOMPARE(ReadAll(path), before);
     QCOMPARE(App().IsModified, kTrue);
 }
