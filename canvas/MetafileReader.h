@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QString>
 
-// Windows metafiles (WMF, with or without the Aldus placeable header) and
+// Windows metafiles (WMF, with or without the placeable header) and
 // enhanced metafiles (EMF), rendered to a raster at 96 dpi.
 namespace MetafileReader {
 

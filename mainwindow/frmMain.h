@@ -79,7 +79,7 @@ public:
     void mnuFileSaveAs_Click();
     void mnuFiuleExit_Click();
 
-    // Commands whose windows and actions come with later work.
+    // Printing, the report, positioning and the other windows.
     void mnuFilePrint_Click();
     void mnuFilePrintSetup_Click();
     void mnuToolsExamples_Click();

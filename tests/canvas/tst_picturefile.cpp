@@ -201,7 +201,7 @@ QByteArray wmfRecord(quint16 function, const QList<qint16>& params, const QByteA
 
 QByteArray wmfFont(qint16 height, qint16 width)
 {
-    QByteArray face("Arial");
+    QByteArray face("Sans");
     face.resize(32, '\0');
     return wmfRecord(0x02fb, { height, width, 0, 0, 400, 0, 0, 0, 0 }, face);
 }
