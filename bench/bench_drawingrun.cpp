@@ -5,8 +5,8 @@
 #include "core/CurveGeometry.h"
 #include "core/mdlGyrano.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>

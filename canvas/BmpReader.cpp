@@ -45,7 +45,7 @@ struct Header {
     int bitCount = 0;
     quint32 compression = kRgb;
     quint32 coloursUsed = 0;
-    std::array<quint32, 4> masks {}; // red, green, blue, alpha
+    std::array<quint32, 4> masks{}; // red, green, blue, alpha
     qint64 maskBytesAfterHeader = 0;
     int paletteEntrySize = 4;
 };
@@ -207,9 +207,9 @@ bool parseHeader(const Bytes& b, qint64 pos, Layout layout, Header* h, QString* 
         if (size >= 56)
             h->masks[3] = b.u32(pos + 52);
     } else if (h->bitCount == 16) {
-        h->masks = { 0x7c00u, 0x03e0u, 0x001fu, 0 };
+        h->masks = {0x7c00u, 0x03e0u, 0x001fu, 0};
     } else if (h->bitCount == 32) {
-        h->masks = { 0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0 };
+        h->masks = {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0};
     }
     return true;
 }
@@ -233,13 +233,13 @@ bool makeChannels(const Header& h, std::array<Channel, 4>* channels, QString* er
     return true;
 }
 
-class RowWriter {
+class RowWriter
+{
 public:
     RowWriter(QImage* image, bool topDown)
         : m_image(image)
         , m_topDown(topDown)
-    {
-    }
+    {}
     // Row y counted in storage order.
     QRgb* row(qint64 y) const
     {
@@ -254,7 +254,7 @@ private:
 };
 
 void decodeUncompressed(const Bytes& b, qint64 pixels, qint64 stride, const Header& h, const QVector<QRgb>& palette,
-    const std::array<Channel, 4>& channels, AlphaSource alphaSource, QImage* image)
+                        const std::array<Channel, 4>& channels, AlphaSource alphaSource, QImage* image)
 {
     const RowWriter writer(image, h.topDown);
     const int w = int(h.width);
@@ -298,7 +298,7 @@ void decodeUncompressed(const Bytes& b, qint64 pixels, qint64 stride, const Head
                 else if (alphaSource == AlphaSource::Mask)
                     alpha = channels[3].extract8(v);
                 dst[x] = qRgba(int(channels[0].extract8(v)), int(channels[1].extract8(v)), int(channels[2].extract8(v)),
-                    int(alpha));
+                               int(alpha));
             }
             break;
         default:
@@ -402,7 +402,7 @@ void flattenIcon(const Bytes& b, qint64 maskPos, bool hasAlpha, QImage* image)
 // Everything checked and located before a single pixel is decoded.
 struct Plan {
     Header h;
-    std::array<Channel, 4> channels {};
+    std::array<Channel, 4> channels{};
     QVector<QRgb> palette;
     qint64 pixels = 0;
     qint64 stride = 0;
@@ -412,7 +412,7 @@ struct Plan {
 // paletteIndices: the colour table holds 16-bit indices into a metafile's
 // palette (DIB_PAL_COLORS) instead of colours; only its size matters then.
 bool plan(const Bytes& b, qint64 infoPos, qint64 pixelOffset, Layout layout, Plan* out, QString* error,
-    bool paletteIndices = false)
+          bool paletteIndices = false)
 {
     Header& h = out->h;
     if (!parseHeader(b, infoPos, layout, &h, error))
@@ -436,8 +436,8 @@ bool plan(const Bytes& b, qint64 infoPos, qint64 pixelOffset, Layout layout, Pla
         declaredEntries = (h.os2 && h.size == kCoreHeaderSize) || h.coloursUsed == 0 ? maxColours : h.coloursUsed;
         const qint64 available = (paletteLimit - paletteStart) / h.paletteEntrySize;
         if (declaredEntries > maxColours && (declaredEntries > kMaxDeclaredColours || declaredEntries > available))
-            return refuse<bool>(
-                error, tr("The bitmap declares an invalid palette of %1 colours.").arg(declaredEntries));
+            return refuse<bool>(error,
+                                tr("The bitmap declares an invalid palette of %1 colours.").arg(declaredEntries));
         // Writers that store a short palette still meant the entries they stored.
         const qint64 used = qMin(qMin(declaredEntries, maxColours), available);
         if (used <= 0)
@@ -541,8 +541,8 @@ bool looksLikeDib(QByteArrayView data)
     const quint16 planes = b.u16(12);
     const quint16 bitCount = b.u16(14);
     return isWindowsInfoSize(size) && planes == 1
-        && (bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24
-            || bitCount == 32);
+           && (bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24
+               || bitCount == 32);
 }
 
 QImage readBmpFile(QByteArrayView data, QString* error)

@@ -262,8 +262,8 @@ QSize placeableSize(const Bytes& b)
     const int unitsPerInch = b.u16(14);
     if (unitsPerInch == 0)
         return QSize();
-    return limitMetafileSize(
-        std::abs(right - left) * kDpi / unitsPerInch, std::abs(bottom - top) * kDpi / unitsPerInch);
+    return limitMetafileSize(std::abs(right - left) * kDpi / unitsPerInch,
+                             std::abs(bottom - top) * kDpi / unitsPerInch);
 }
 
 int appendToSink(void* context, char* buffer, int length)
@@ -284,7 +284,7 @@ struct WmfApi {
 
 QImage playWmf(QByteArray* data, const WmfLayout& layout, QString* error)
 {
-    wmfAPI_Options options {};
+    wmfAPI_Options options{};
     options.function = wmf_gd_function;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     WmfApi wmf;
@@ -293,7 +293,7 @@ QImage playWmf(QByteArray* data, const WmfLayout& layout, QString* error)
     wmfAPI* api = wmf.api;
     if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(data->data()), long(data->size())) != wmf_E_None)
         return refuse<QImage>(error, tr("The metafile could not be opened."));
-    wmfD_Rect bbox {};
+    wmfD_Rect bbox{};
     if (wmf_scan(api, 0, &bbox) != wmf_E_None)
         return refuse<QImage>(error, tr("The metafile could not be read."));
 
@@ -393,8 +393,8 @@ QRectF emfViewBox(const EmfLayout& layout)
     if (px.width() > 0 && px.height() > 0 && mm.width() > 0 && mm.height() > 0 && layout.frame.isValid()) {
         const double sx = px.width() / (mm.width() * 100.0);
         const double sy = px.height() / (mm.height() * 100.0);
-        const QRectF frame(
-            layout.frame.left() * sx, layout.frame.top() * sy, layout.frame.width() * sx, layout.frame.height() * sy);
+        const QRectF frame(layout.frame.left() * sx, layout.frame.top() * sy, layout.frame.width() * sx,
+                           layout.frame.height() * sy);
         // Some writers store frames that miss the drawing; then the bounds are the better guide.
         const QRectF common = frame.intersected(bounds);
         const double boundsArea = bounds.width() * bounds.height();
@@ -416,7 +416,7 @@ QSize emfPixelSize(const EmfLayout& layout)
 
 QByteArray convertEmfToSvg(QByteArray* data, QString* error)
 {
-    generatorOptions options {};
+    generatorOptions options{};
     options.nameSpace = nullptr; // a prefix gives mismatched closing tags in libemf2svg 1.1
     options.verbose = false;
     options.emfplus = false; // its EMF+ support is partial; dual files carry EMF records too
@@ -443,7 +443,7 @@ QByteArray convertEmfToSvg(QByteArray* data, QString* error)
 // tears down fontconfig state Qt still holds, and fontconfig aborts. Finalising
 // only matters at exit, so this no-op, which the dynamic linker finds before
 // fontconfig's own, keeps fontconfig alive for the whole process.
-extern "C" Q_DECL_EXPORT void FcFini(void) { }
+extern "C" Q_DECL_EXPORT void FcFini(void) {}
 
 namespace MetafileReader {
 
@@ -453,7 +453,7 @@ bool looksLikeWmf(QByteArrayView data)
     if (b.has(0, 4) && b.u32(0) == kPlaceableKey)
         return true;
     return b.has(0, 6) && (b.u16(0) == 1 || b.u16(0) == 2) && b.u16(2) == 9
-        && (b.u16(4) == 0x0100 || b.u16(4) == 0x0300);
+           && (b.u16(4) == 0x0100 || b.u16(4) == 0x0300);
 }
 
 bool looksLikeEmf(QByteArrayView data)

@@ -72,21 +72,19 @@ QImage readWithQt(QByteArrayView data, const char* format, QString* error)
         return refuse<QImage>(error, tr("The %1 data is not readable.").arg(QString::fromLatin1(format).toUpper()));
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
-        return refuse<QImage>(error,
-            tr("The %1 picture's header is invalid or of an unsupported kind.")
-                .arg(QString::fromLatin1(format).toUpper()));
+        return refuse<QImage>(error, tr("The %1 picture's header is invalid or of an unsupported kind.")
+                                         .arg(QString::fromLatin1(format).toUpper()));
     if (!PictureFile::SizeAllowed(size.width(), size.height()))
-        return refuse<QImage>(
-            error, tr("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
+        return refuse<QImage>(error,
+                              tr("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        return refuse<QImage>(error,
-            tr("The %1 picture could not be decoded: %2")
-                .arg(QString::fromLatin1(format).toUpper(), reader.errorString()));
+        return refuse<QImage>(error, tr("The %1 picture could not be decoded: %2")
+                                         .arg(QString::fromLatin1(format).toUpper(), reader.errorString()));
     const QImage flat = PictureBytes::flattenOntoWhite(image);
     if (flat.isNull())
-        return refuse<QImage>(
-            error, tr("Not enough memory for a %1 x %2 picture.").arg(size.width()).arg(size.height()));
+        return refuse<QImage>(error,
+                              tr("Not enough memory for a %1 x %2 picture.").arg(size.width()).arg(size.height()));
     return flat;
 }
 

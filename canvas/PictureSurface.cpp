@@ -153,8 +153,8 @@ void PictureSurface::SetPicture(const QImage& picture)
 {
     m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32).copy();
     if (m_autoSize && !m_picture.isNull())
-        SetGeometryPixels(QRect(m_geometry.topLeft(),
-                                QSize(m_picture.width() + 2 * m_border, m_picture.height() + 2 * m_border)));
+        SetGeometryPixels(
+            QRect(m_geometry.topLeft(), QSize(m_picture.width() + 2 * m_border, m_picture.height() + 2 * m_border)));
     Cls();
 }
 

@@ -8,14 +8,11 @@ QString BuildParameterRecord(const ParameterRecordFields& f, const QLocale& loca
 {
     using MeasurementUnits::NumberToText;
     return QStringLiteral("Radius of the first circle: ") + QString::number(f.firstRadius)
-        + QStringLiteral("; Radius of the second circle: ") + QString::number(f.secondRadius)
-        + QStringLiteral("; Inner Offset: ") + QString::number(f.innerOffset)
-        + QStringLiteral("; Pen Color: ") + QString::number(f.penColor)
-        + QStringLiteral("; Background Color: ") + QString::number(f.backgroundColor)
-        + QStringLiteral("; Pen Width: ") + f.penWidthText
-        + QStringLiteral("; PositionX: ") + NumberToText(f.positionX, locale)
-        + QStringLiteral("; PositionY: ") + NumberToText(f.positionY, locale)
-        + QStringLiteral("; SizeX: ") + NumberToText(f.sizeX, locale)
-        + QStringLiteral("; SizeY: ") + NumberToText(f.sizeY, locale)
-        + QStringLiteral("; Graphic level: ") + QString::number(f.graphicLevel);
+           + QStringLiteral("; Radius of the second circle: ") + QString::number(f.secondRadius)
+           + QStringLiteral("; Inner Offset: ") + QString::number(f.innerOffset) + QStringLiteral("; Pen Color: ")
+           + QString::number(f.penColor) + QStringLiteral("; Background Color: ") + QString::number(f.backgroundColor)
+           + QStringLiteral("; Pen Width: ") + f.penWidthText + QStringLiteral("; PositionX: ")
+           + NumberToText(f.positionX, locale) + QStringLiteral("; PositionY: ") + NumberToText(f.positionY, locale)
+           + QStringLiteral("; SizeX: ") + NumberToText(f.sizeX, locale) + QStringLiteral("; SizeY: ")
+           + NumberToText(f.sizeY, locale) + QStringLiteral("; Graphic level: ") + QString::number(f.graphicLevel);
 }

@@ -20,8 +20,8 @@ void PrepareApplication()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano.svg")));
     // The layout is designed in twips around an 8-point sans serif.
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(8.25);
     QApplication::setFont(font);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

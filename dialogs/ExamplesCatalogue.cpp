@@ -141,20 +141,20 @@ bool ReadNumber(const QString& field, double& value)
 
 ReadResult ReadCatalogue(const QString& programFolder, Catalogue& catalogue)
 {
-    catalogue = Catalogue {};
+    catalogue = Catalogue{};
     catalogue.ExamplesFolder = ExamplesFolderOf(programFolder);
     const QString path = CataloguePath(catalogue.ExamplesFolder);
     // Only an ordinary file counts: a folder, a device or a pipe is no catalogue.
     if (!QFileInfo(path).isFile())
-        return { ReadStatus::Missing, QString() };
+        return {ReadStatus::Missing, QString()};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return { ReadStatus::Failed, file.errorString() };
+        return {ReadStatus::Failed, file.errorString()};
     if (file.size() > kMaxFileBytes)
-        return { ReadStatus::Failed, QStringLiteral("Examples.exm is too large to be an examples file.") };
+        return {ReadStatus::Failed, QStringLiteral("Examples.exm is too large to be an examples file.")};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return { ReadStatus::Failed, file.errorString() };
+        return {ReadStatus::Failed, file.errorString()};
     file.close();
     return ReadLines(SplitLines(bytes), catalogue);
 }
@@ -162,7 +162,7 @@ ReadResult ReadCatalogue(const QString& programFolder, Catalogue& catalogue)
 ReadResult ReadLines(const QStringList& lines, Catalogue& catalogue)
 {
     const QString folder = catalogue.ExamplesFolder;
-    catalogue = Catalogue {};
+    catalogue = Catalogue{};
     catalogue.ExamplesFolder = folder;
     Catalogue& c = catalogue;
 
@@ -187,22 +187,22 @@ ReadResult ReadLines(const QStringList& lines, Catalogue& catalogue)
         }
     }
     if (c.ExampleCount == 0)
-        return { ReadStatus::NoExamples, QString() };
+        return {ReadStatus::NoExamples, QString()};
 
     const int32_t count = c.ExampleCount + 1;
     c.ExampleFile = QVector<QString>(count);
     c.StepCount = QVector<int16_t>(count, 0);
-    c.StepRadius1 = QVector<StepIntegers>(count, StepIntegers {});
-    c.StepRadius2 = QVector<StepIntegers>(count, StepIntegers {});
-    c.StepOffset = QVector<StepIntegers>(count, StepIntegers {});
-    c.StepPenColor = QVector<StepReals>(count, StepReals {});
-    c.StepPenWidth = QVector<StepIntegers>(count, StepIntegers {});
+    c.StepRadius1 = QVector<StepIntegers>(count, StepIntegers{});
+    c.StepRadius2 = QVector<StepIntegers>(count, StepIntegers{});
+    c.StepOffset = QVector<StepIntegers>(count, StepIntegers{});
+    c.StepPenColor = QVector<StepReals>(count, StepReals{});
+    c.StepPenWidth = QVector<StepIntegers>(count, StepIntegers{});
 
     for (int32_t i = 1; i <= c.ExampleCount; ++i) {
         const int32_t first = c.ExampleStart.at(i);
         if (i >= c.ExampleEnd.size())
-            return { ReadStatus::Failed,
-                QStringLiteral("Examples.exm, line %1: the example has no [ENDEXAMPLE] line.").arg(first) };
+            return {ReadStatus::Failed,
+                    QStringLiteral("Examples.exm, line %1: the example has no [ENDEXAMPLE] line.").arg(first)};
         const int32_t last = c.ExampleEnd.at(i);
         c.ExampleFile[i] = GetSet(c.ExampleLines, kPictureKey, first, last);
         for (int j = 1; j <= kMaxSteps; ++j) {
@@ -210,7 +210,7 @@ ReadResult ReadLines(const QStringList& lines, Catalogue& catalogue)
             if (OnlyBlanks(list))
                 break;
             const QStringList fields = list.split(QLatin1Char(','));
-            std::array<double, kFieldCount> values {};
+            std::array<double, kFieldCount> values{};
             for (int f = 0; f < kFieldCount && f < fields.size(); ++f)
                 if (!ReadNumber(fields.at(f), values[f]))
                     values[f] = 0;
@@ -220,7 +220,7 @@ ReadResult ReadLines(const QStringList& lines, Catalogue& catalogue)
             int32_t width = 0;
             if (!ToInteger(values[0], radius1) || !ToInteger(values[1], radius2) || !ToInteger(values[2], offset)
                 || !std::isfinite(values[3]) || !ToInteger(values[4], width))
-                return { ReadStatus::Failed, TooLarge(j, first) };
+                return {ReadStatus::Failed, TooLarge(j, first)};
             c.StepRadius1[i][j] = radius1;
             c.StepRadius2[i][j] = radius2;
             c.StepOffset[i][j] = offset;
@@ -230,7 +230,7 @@ ReadResult ReadLines(const QStringList& lines, Catalogue& catalogue)
             c.StepCount[i] = static_cast<int16_t>(j);
         }
     }
-    return { ReadStatus::Read, QString() };
+    return {ReadStatus::Read, QString()};
 }
 
 bool PictureNameAllowed(const QString& name)
@@ -254,10 +254,10 @@ QString StepText(const Catalogue& catalogue, int32_t example, int32_t step)
 {
     const QString separator = QStringLiteral(" : ");
     return QString::number(catalogue.StepRadius1.at(example).at(step)) + separator
-        + QString::number(catalogue.StepRadius2.at(example).at(step)) + separator
-        + QString::number(catalogue.StepOffset.at(example).at(step)) + separator
-        + QString::number(catalogue.StepPenColor.at(example).at(step), 'g', 15) + separator
-        + QString::number(catalogue.StepPenWidth.at(example).at(step));
+           + QString::number(catalogue.StepRadius2.at(example).at(step)) + separator
+           + QString::number(catalogue.StepOffset.at(example).at(step)) + separator
+           + QString::number(catalogue.StepPenColor.at(example).at(step), 'g', 15) + separator
+           + QString::number(catalogue.StepPenWidth.at(example).at(step));
 }
 
 bool PenColorOf(double value, int32_t& colour)

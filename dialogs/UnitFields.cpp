@@ -56,7 +56,7 @@ void FillUnitList(QComboBox* combo)
     // Adding the first entry would select it; the list starts with no selection.
     const QSignalBlocker quiet(combo);
     for (const MeasurementUnits::UnitEntry& entry : MeasurementUnits::UnitList())
-        combo->addItem(QString::fromLatin1(entry.text), QVariant(int { entry.mode }));
+        combo->addItem(QString::fromLatin1(entry.text), QVariant(int{entry.mode}));
     combo->setCurrentIndex(-1);
 }
 
@@ -69,7 +69,7 @@ int16_t SelectedUnit(const QComboBox* combo)
 void SelectUnitQuietly(QComboBox* combo, int16_t mode)
 {
     const QSignalBlocker quiet(combo);
-    combo->setCurrentIndex(combo->findData(QVariant(int { mode })));
+    combo->setCurrentIndex(combo->findData(QVariant(int{mode})));
 }
 
 void MakeMeasurementField(QLineEdit* edit, std::function<void(int& keyAscii)> keyPress)
@@ -125,7 +125,8 @@ bool ReadFields(QLineEdit* first, QLineEdit* second, float& firstValue, float& s
 void ShowWrongFormat()
 {
     MessageBox::Show(QStringLiteral("Wrong format!"),
-        MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
+                     MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal,
+                     MessageBox::ApplicationTitle());
 }
 
 } // namespace UnitFields

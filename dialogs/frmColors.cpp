@@ -52,7 +52,7 @@ int ButtonValue(Qt::MouseButton button)
 int ShiftValue(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-        | (modifiers & Qt::AltModifier ? 4 : 0);
+           | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
 void PaintBackground(QWidget* widget, OleColor colour)

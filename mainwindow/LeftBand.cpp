@@ -39,8 +39,7 @@ void LeftBand::paintEvent(QPaintEvent*)
 
 ColorButton::ColorButton(QWidget* parent)
     : QPushButton(parent)
-{
-}
+{}
 
 void ColorButton::SetMarkingColor(OleColor colour)
 {

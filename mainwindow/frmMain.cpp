@@ -195,8 +195,8 @@ void frmMain::BuildLayout()
     Frame3->setGeometry(TwipsRect(-100, -340, 12615, 1335));
     Frame4 = BarFrame(QStringLiteral("Radius of the first circle"), Frame3, QRect(120, 360, 3255, 615), HScroll2, 1,
                       150, 50, 10);
-    Frame5 = BarFrame(QStringLiteral("Radius of the second circle"), Frame3, QRect(3480, 360, 3255, 615), HScroll3,
-                      -80, 80, 32, 10);
+    Frame5 = BarFrame(QStringLiteral("Radius of the second circle"), Frame3, QRect(3480, 360, 3255, 615), HScroll3, -80,
+                      80, 32, 10);
     Frame6 = BarFrame(QStringLiteral("Inner Offset"), Frame3, QRect(6840, 360, 2175, 615), HScroll4, 0, 30, 10, 10);
 
     CoolBar4 = new QWidget(m_client);
@@ -363,8 +363,8 @@ void frmMain::frmMain_Load()
     app.NewPositionMode = kFalse;
     const float frameWidth = PixelsToTwipsX(Frame1->width());
     const float frameHeight = PixelsToTwipsY(Frame1->height());
-    app.CenterX = static_cast<int32_t>(
-        std::lrint(ScaleX(frameWidth / 2, MeasurementUnits::kTwips, MeasurementUnits::kPixels)));
+    app.CenterX
+        = static_cast<int32_t>(std::lrint(ScaleX(frameWidth / 2, MeasurementUnits::kTwips, MeasurementUnits::kPixels)));
     app.CenterY = static_cast<int32_t>(
         std::lrint(ScaleY(frameHeight / 2, MeasurementUnits::kTwips, MeasurementUnits::kPixels)));
     app.GraphicLevel = 1;
@@ -451,11 +451,10 @@ void frmMain::frmMain_Unload(int16_t& cancel)
 {
     ApplicationState& app = App();
     if (app.IsModified != kFalse) {
-        const int answer = MessageBox::Show(QStringLiteral("Save changes to the file\"") + app.FileName
-                                                + QStringLiteral("\" before closing?"),
-                                            MessageBox::kYesNoCancel | MessageBox::kExclamation
-                                                | MessageBox::kSystemModal,
-                                            MessageBox::ApplicationTitle());
+        const int answer = MessageBox::Show(
+            QStringLiteral("Save changes to the file\"") + app.FileName + QStringLiteral("\" before closing?"),
+            MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal,
+            MessageBox::ApplicationTitle());
         if (answer == MessageBox::kYes) {
             mnuFileSave_Click();
         } else if (answer == MessageBox::kCancel) {

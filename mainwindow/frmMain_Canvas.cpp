@@ -32,7 +32,7 @@ QCursor HandCursor(int resource)
 int ButtonValue(Qt::MouseButtons buttons)
 {
     return (buttons & Qt::LeftButton ? kLeftButton : 0) | (buttons & Qt::RightButton ? kRightButton : 0)
-        | (buttons & Qt::MiddleButton ? kMiddleButton : 0);
+           | (buttons & Qt::MiddleButton ? kMiddleButton : 0);
 }
 
 int32_t ToNearest(float v)
@@ -97,10 +97,9 @@ void frmMain::Pic_MouseMove(int button, int, float x, float y)
 {
     ApplicationState& app = App();
     const int16_t mode = m_Pic.ScaleMode();
-    Panels[2]->setText(QStringLiteral("X: ")
-                       + MeasurementUnits::NumberToText(ScaleX(x, mode, MeasurementUnits::kPixels))
-                       + QStringLiteral(", Y: ")
-                       + MeasurementUnits::NumberToText(ScaleY(y, mode, MeasurementUnits::kPixels)));
+    Panels[2]->setText(
+        QStringLiteral("X: ") + MeasurementUnits::NumberToText(ScaleX(x, mode, MeasurementUnits::kPixels))
+        + QStringLiteral(", Y: ") + MeasurementUnits::NumberToText(ScaleY(y, mode, MeasurementUnits::kPixels)));
     const int16_t pointer = app.NewPositionMode != kFalse ? PictureBox::kPointerCross : PictureBox::kPointerCustom;
     if (PicBox->MousePointer() != pointer)
         PicBox->SetMousePointer(pointer);

@@ -32,7 +32,7 @@ namespace {
 
 QIcon ToolbarPicture(int index)
 {
-    static const char* const kNames[] = {"01-new", "02-load", "03-save", "04-copy", "05-print", "06-undo",
+    static const char* const kNames[] = {"01-new",  "02-load",     "03-save",     "04-copy", "05-print", "06-undo",
                                          "07-redo", "08-position", "09-examples", "10-zoom", "11-about"};
     return QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(kNames[index - 1])));
 }
@@ -105,8 +105,8 @@ void frmMain::BuildToolbar()
         int picture;
     };
     static const ButtonDesign kButtons[] = {
-        {1, "New", "new", 1},    {2, "Load", "load", 2},          {4, "Save", "save", 3},
-        {5, "Print", "print", 5}, {7, "Undo", "undo", 6},         {8, "Redo", "redo", 7},
+        {1, "New", "new", 1},          {2, "Load", "load", 2},          {4, "Save", "save", 3},
+        {5, "Print", "print", 5},      {7, "Undo", "undo", 6},          {8, "Redo", "redo", 7},
         {10, "Position", "setpos", 8}, {11, "Examples", "examples", 9}, {13, "About", "about", 11},
     };
     int next = 1;
@@ -426,12 +426,10 @@ void frmMain::mnuToolsExamples_Click()
     ExamplesForm().ShowOwnedBy(this);
 }
 
-
 void frmMain::mnuToolsPositionCustom_Click()
 {
     ShowCustomPosDialog(this);
 }
-
 
 void frmMain::mnuToolsResize_Click()
 {
@@ -448,4 +446,3 @@ void frmMain::mnuHelpAbout_Click()
 {
     ShowAboutBox(this);
 }
-

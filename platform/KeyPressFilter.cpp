@@ -40,8 +40,7 @@ bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)
     if (code == 0)
         return true;
     // A printable character beyond the length limit is refused like a filtered one.
-    if (code >= 32 && m_maxLength > 0
-        && m_edit->text().size() - m_edit->selectedText().size() >= m_maxLength)
+    if (code >= 32 && m_maxLength > 0 && m_edit->text().size() - m_edit->selectedText().size() >= m_maxLength)
         return true;
     return false;
 }

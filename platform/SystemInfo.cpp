@@ -3,10 +3,10 @@
 #include "platform/SystemInfo.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace SystemInfo {
@@ -40,15 +40,15 @@ QStringList DesktopToolNames()
     QStringList names;
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
     for (const QString& folder : folders) {
-        const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files,
-                                                                 QDir::Name);
+        const QFileInfoList entries
+            = QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
         for (const QFileInfo& entry : entries) {
             const QHash<QString, QString> desktop = ReadDesktopEntry(entry.filePath());
             if (desktop.value(QStringLiteral("Type")) != QLatin1String("Application")
                 || desktop.value(QStringLiteral("NoDisplay")) == QLatin1String("true"))
                 continue;
-            const QStringList categories =
-                desktop.value(QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            const QStringList categories
+                = desktop.value(QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
             if (!categories.contains(QLatin1String("System")) || !categories.contains(QLatin1String("Monitor")))
                 continue;
             // Only the program itself is taken, never the entry's arguments.

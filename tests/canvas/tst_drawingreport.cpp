@@ -13,10 +13,8 @@
 
 #include <memory>
 
-
 namespace {
 using Kind = CommonDialog::Kind;
-
 
 // The report a history of these records gives: each record, then CR LF.
 QByteArray Lines(const QStringList& records)
@@ -85,14 +83,14 @@ void TestDrawingReport::reportBytes_data()
     QTest::newRow("records 1..count in order")
         << QStringList{QStringLiteral("spare"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << 3
         << QByteArray("a\r\nb\r\nc\r\n");
-    QTest::newRow("only up to the count") << QStringList{QString(), QStringLiteral("a"), QStringLiteral("b")} << 1
-                                          << QByteArray("a\r\n");
+    QTest::newRow("only up to the count")
+        << QStringList{QString(), QStringLiteral("a"), QStringLiteral("b")} << 1 << QByteArray("a\r\n");
     QTest::newRow("an empty record is an empty line") << QStringList{QString(), QString()} << 1 << QByteArray("\r\n");
     QTest::newRow("no records, no bytes") << QStringList{QString()} << 0 << QByteArray();
-    QTest::newRow("a negative count gives nothing") << QStringList{QString(), QStringLiteral("a")} << -1
-                                                    << QByteArray();
-    QTest::newRow("single-byte code page") << QStringList{QString(), QStringLiteral("caf\u00e9 \u20ac")} << 1
-                                           << QByteArray("caf\xe9 ?\r\n");
+    QTest::newRow("a negative count gives nothing")
+        << QStringList{QString(), QStringLiteral("a")} << -1 << QByteArray();
+    QTest::newRow("single-byte code page")
+        << QStringList{QString(), QStringLiteral("caf\u00e9 \u20ac")} << 1 << QByteArray("caf\xe9 ?\r\n");
 }
 
 void TestDrawingReport::reportBytes()

@@ -38,11 +38,10 @@ QList<CorpusFile> corpusFiles()
     while (!manifest.atEnd()) {
         const QList<QByteArray> fields = manifest.readLine().trimmed().split('\t');
         if (fields.size() >= 4)
-            files.append({ QString::fromUtf8(fields[0]), QString::fromUtf8(fields[3]) });
+            files.append({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[3])});
     }
     return files;
 }
-
 
 // Little-endian fields, zero past the end.
 quint32 le(const QByteArray& d, int pos, int count)
@@ -106,8 +105,8 @@ QSize headerSize(const QByteArray& d)
 const QHash<QString, QString>& knownRefused()
 {
     static const QHash<QString, QString> files = {
-        { QStringLiteral("jpeg/libjpeg-turbo/monkey12.jpg"), QStringLiteral("12-bit JPEG") },
-        { QStringLiteral("emf/libuemf/test_libuemf_p_ref.emf"), QStringLiteral("EMF+ records only") },
+        {QStringLiteral("jpeg/libjpeg-turbo/monkey12.jpg"), QStringLiteral("12-bit JPEG")},
+        {QStringLiteral("emf/libuemf/test_libuemf_p_ref.emf"), QStringLiteral("EMF+ records only")},
     };
     return files;
 }
@@ -131,8 +130,8 @@ void put32(QByteArray* d, int pos, quint32 v)
 }
 
 // A BITMAPFILEHEADER and BITMAPINFOHEADER, then the palette and the pixels.
-QByteArray bmp(
-    qint32 width, qint32 height, int bitCount, quint32 compression, const QByteArray& palette, const QByteArray& pixels)
+QByteArray bmp(qint32 width, qint32 height, int bitCount, quint32 compression, const QByteArray& palette,
+               const QByteArray& pixels)
 {
     QByteArray d(54, '\0');
     d[0] = 'B';
@@ -152,7 +151,7 @@ QByteArray bmp(
 const QByteArray kPalette = QByteArray("\x00\xff\x00\x00" // 0 green
                                        "\x00\x00\xff\x00" // 1 red
                                        "\xff\x00\x00\x00", // 2 blue
-    12);
+                                       12);
 const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
@@ -203,7 +202,7 @@ QByteArray wmfFont(qint16 height, qint16 width)
 {
     QByteArray face("Sans");
     face.resize(32, '\0');
-    return wmfRecord(0x02fb, { height, width, 0, 0, 400, 0, 0, 0, 0 }, face);
+    return wmfRecord(0x02fb, {height, width, 0, 0, 400, 0, 0, 0, 0}, face);
 }
 
 QByteArray wmfText(const QByteArray& text)
@@ -211,7 +210,7 @@ QByteArray wmfText(const QByteArray& text)
     QByteArray padded = text;
     if (padded.size() % 2)
         padded += '\0';
-    QByteArray r = wmfRecord(0x0521, { qint16(text.size()) }, padded + QByteArray(4, '\0'));
+    QByteArray r = wmfRecord(0x0521, {qint16(text.size())}, padded + QByteArray(4, '\0'));
     put16(&r, r.size() - 4, 30); // y
     put16(&r, r.size() - 2, 10); // x
     return r;
@@ -227,7 +226,8 @@ QImage fromPixels(int width, const QList<QRgb>& pixels)
 
 } // namespace
 
-class TestPictureFile : public QObject {
+class TestPictureFile : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -335,27 +335,27 @@ void TestPictureFile::sameBitmapEncodedDifferently_data()
         QString reference;
     };
     const Row rows[] = {
-        { "pal8 rle8", g + QStringLiteral("pal8rle.bmp"), pal8 },
-        { "pal8 top-down", g + QStringLiteral("pal8topdown.bmp"), pal8 },
-        { "pal8 no colour count", g + QStringLiteral("pal8-0.bmp"), pal8 },
-        { "pal8 os2 core header", g + QStringLiteral("pal8os2.bmp"), pal8 },
-        { "pal8 v4 header", g + QStringLiteral("pal8v4.bmp"), pal8 },
-        { "pal8 v5 header", g + QStringLiteral("pal8v5.bmp"), pal8 },
-        { "pal4 rle4", g + QStringLiteral("pal4rle.bmp"), pal4 },
-        { "rgb24 with palette", g + QStringLiteral("rgb24pal.bmp"), rgb24 },
-        { "rgb32", g + QStringLiteral("rgb32.bmp"), rgb24 },
-        { "rgb32 bitfields", g + QStringLiteral("rgb32bf.bmp"), rgb24 },
-        { "rgb32 default bitfields", g + QStringLiteral("rgb32bfdef.bmp"), rgb24 },
-        { "rgb16 default bitfields", g + QStringLiteral("rgb16bfdef.bmp"), rgb16 },
-        { "rgb16-565 with palette", g + QStringLiteral("rgb16-565pal.bmp"), g + QStringLiteral("rgb16-565.bmp") },
+        {"pal8 rle8", g + QStringLiteral("pal8rle.bmp"), pal8},
+        {"pal8 top-down", g + QStringLiteral("pal8topdown.bmp"), pal8},
+        {"pal8 no colour count", g + QStringLiteral("pal8-0.bmp"), pal8},
+        {"pal8 os2 core header", g + QStringLiteral("pal8os2.bmp"), pal8},
+        {"pal8 v4 header", g + QStringLiteral("pal8v4.bmp"), pal8},
+        {"pal8 v5 header", g + QStringLiteral("pal8v5.bmp"), pal8},
+        {"pal4 rle4", g + QStringLiteral("pal4rle.bmp"), pal4},
+        {"rgb24 with palette", g + QStringLiteral("rgb24pal.bmp"), rgb24},
+        {"rgb32", g + QStringLiteral("rgb32.bmp"), rgb24},
+        {"rgb32 bitfields", g + QStringLiteral("rgb32bf.bmp"), rgb24},
+        {"rgb32 default bitfields", g + QStringLiteral("rgb32bfdef.bmp"), rgb24},
+        {"rgb16 default bitfields", g + QStringLiteral("rgb16bfdef.bmp"), rgb16},
+        {"rgb16-565 with palette", g + QStringLiteral("rgb16-565pal.bmp"), g + QStringLiteral("rgb16-565.bmp")},
         // Qt's own reader agrees wherever it needs no scaling of colour fields.
-        { "rgb24 against Qt", rgb24, kQtPrefix + rgb24 },
-        { "pal8 against Qt", pal8, kQtPrefix + pal8 },
-        { "pal4 against Qt", pal4, kQtPrefix + pal4 },
-        { "pal1 against Qt", g + QStringLiteral("pal1.bmp"), kQtPrefix + g + QStringLiteral("pal1.bmp") },
-        { "pal8 rle8 against Qt", g + QStringLiteral("pal8rle.bmp"), kQtPrefix + g + QStringLiteral("pal8rle.bmp") },
-        { "rgb32 bitfields against Qt", g + QStringLiteral("rgb32bf.bmp"),
-            kQtPrefix + g + QStringLiteral("rgb32bf.bmp") },
+        {"rgb24 against Qt", rgb24, kQtPrefix + rgb24},
+        {"pal8 against Qt", pal8, kQtPrefix + pal8},
+        {"pal4 against Qt", pal4, kQtPrefix + pal4},
+        {"pal1 against Qt", g + QStringLiteral("pal1.bmp"), kQtPrefix + g + QStringLiteral("pal1.bmp")},
+        {"pal8 rle8 against Qt", g + QStringLiteral("pal8rle.bmp"), kQtPrefix + g + QStringLiteral("pal8rle.bmp")},
+        {"rgb32 bitfields against Qt", g + QStringLiteral("rgb32bf.bmp"),
+         kQtPrefix + g + QStringLiteral("rgb32bf.bmp")},
     };
     for (const Row& r : rows)
         QTest::newRow(r.name) << r.path << r.reference;
@@ -367,9 +367,9 @@ void TestPictureFile::sameBitmapEncodedDifferently()
     QFETCH(QString, reference);
     const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path);
     const QImage expected = reference.startsWith(kQtPrefix)
-        ? QImage(kCorpus + QLatin1Char('/') + reference.mid(kQtPrefix.size()), "BMP")
-              .convertToFormat(QImage::Format_RGB32)
-        : PictureFile::Load(kCorpus + QLatin1Char('/') + reference);
+                                ? QImage(kCorpus + QLatin1Char('/') + reference.mid(kQtPrefix.size()), "BMP")
+                                      .convertToFormat(QImage::Format_RGB32)
+                                : PictureFile::Load(kCorpus + QLatin1Char('/') + reference);
     QVERIFY(!image.isNull());
     QVERIFY(!expected.isNull());
     QCOMPARE(image, expected);
@@ -439,21 +439,21 @@ void TestPictureFile::rleCodes_data()
                           "\x00\x03\x02\x01\x02\x00" // absolute: blue red blue, padded
                           "\x00\x00" // end of line
                           "\x00\x01", // end of bitmap: the top row stays white
-        20);
+                          20);
     QTest::newRow("rle8 delta, eol, absolute, eof")
         << bmp(4, 3, 8, 1, kPalette, rle8)
-        << fromPixels(4, { kWhite, kWhite, kWhite, kWhite, kBlue, kRed, kBlue, kWhite, kRed, kRed, kWhite, kBlue });
+        << fromPixels(4, {kWhite, kWhite, kWhite, kWhite, kBlue, kRed, kBlue, kWhite, kRed, kRed, kWhite, kBlue});
     const QByteArray rle4("\x03\x12" // red blue red
                           "\x00\x00"
                           "\x00\x03\x21\x20" // absolute: blue red blue
                           "\x00\x01",
-        10);
+                          10);
     QTest::newRow("rle4 runs and absolute")
-        << bmp(4, 2, 4, 2, kPalette, rle4) << fromPixels(4, { kBlue, kRed, kBlue, kWhite, kRed, kBlue, kRed, kWhite });
+        << bmp(4, 2, 4, 2, kPalette, rle4) << fromPixels(4, {kBlue, kRed, kBlue, kWhite, kRed, kBlue, kRed, kWhite});
     const QByteArray overflow("\x09\x01\x00\x01", 4); // a run past the right edge is cut
-    QTest::newRow("rle8 run clipped") << bmp(3, 1, 8, 1, kPalette, overflow) << fromPixels(3, { kRed, kRed, kRed });
+    QTest::newRow("rle8 run clipped") << bmp(3, 1, 8, 1, kPalette, overflow) << fromPixels(3, {kRed, kRed, kRed});
     QTest::newRow("rle8 missing end") << bmp(2, 1, 8, 1, kPalette, QByteArray("\x01\x02", 2))
-                                      << fromPixels(2, { kBlue, kWhite });
+                                      << fromPixels(2, {kBlue, kWhite});
 }
 
 void TestPictureFile::rleCodes()
@@ -555,12 +555,12 @@ void TestPictureFile::riskyMetafileText_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QSize>("size");
     const QByteArray text = wmfText("I am a string");
-    const QByteArray window = wmfRecord(0x020b, { 0, 0 }) + wmfRecord(0x020c, { 50, 100 });
-    const QByteArray box = wmfRecord(0x041b, { 40, 90, 10, 10 });
-    QTest::newRow("very wide font") << wmf({ wmfFont(20, -19200), wmfRecord(0x012d, { 0 }), text }, false) << QSize();
-    QTest::newRow("very wide font, never selected") << wmf({ wmfFont(20, -19200), text }, false) << QSize();
+    const QByteArray window = wmfRecord(0x020b, {0, 0}) + wmfRecord(0x020c, {50, 100});
+    const QByteArray box = wmfRecord(0x041b, {40, 90, 10, 10});
+    QTest::newRow("very wide font") << wmf({wmfFont(20, -19200), wmfRecord(0x012d, {0}), text}, false) << QSize();
+    QTest::newRow("very wide font, never selected") << wmf({wmfFont(20, -19200), text}, false) << QSize();
     QTest::newRow("very wide font, placeable")
-        << wmf({ window, box, wmfFont(20, 20000), wmfRecord(0x012d, { 0 }), text }) << QSize(100, 50);
+        << wmf({window, box, wmfFont(20, 20000), wmfRecord(0x012d, {0}), text}) << QSize(100, 50);
 }
 
 void TestPictureFile::riskyMetafileText()
@@ -585,10 +585,10 @@ void TestPictureFile::damagedMetafileBitmap()
     put32(&dib, 8, 8);
     put16(&dib, 12, 1);
     put16(&dib, 14, 1);
-    const QByteArray window = wmfRecord(0x020b, { 0, 0 }) + wmfRecord(0x020c, { 50, 100 });
-    const QByteArray brush = wmfRecord(0x0142, { 5, 0 }, dib);
-    const QByteArray file = wmf(
-        { window, brush, wmfRecord(0x012d, { 0 }), wmfRecord(0x041b, { 40, 90, 10, 10 }), wmfText("I am a string") });
+    const QByteArray window = wmfRecord(0x020b, {0, 0}) + wmfRecord(0x020c, {50, 100});
+    const QByteArray brush = wmfRecord(0x0142, {5, 0}, dib);
+    const QByteArray file
+        = wmf({window, brush, wmfRecord(0x012d, {0}), wmfRecord(0x041b, {40, 90, 10, 10}), wmfText("I am a string")});
     QString error;
     const QImage image = PictureFile::LoadFromData(file, &error);
     QVERIFY2(!image.isNull(), qPrintable(error));
@@ -705,7 +705,7 @@ void TestPictureFile::failedSaveKeepsOldFile()
     QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
     QCOMPARE(ReadAll(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("old.bmp") });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.bmp")});
 }
 
 QTEST_MAIN(TestPictureFile)

@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <numeric>
 
 class TestCurveGeometry : public QObject

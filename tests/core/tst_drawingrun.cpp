@@ -102,8 +102,7 @@ void TestDrawingRun::progressFigures_data()
     QTest::addColumn<int>("R");
     QTest::addColumn<int>("r");
     QTest::addColumn<QList<int>>("figures");
-    QTest::newRow("16 turns") << 50 << 32
-                              << QList<int>{6, 12, 19, 25, 31, 38, 44, 50, 56, 62, 69, 75, 81, 88, 94, 100};
+    QTest::newRow("16 turns") << 50 << 32 << QList<int>{6, 12, 19, 25, 31, 38, 44, 50, 56, 62, 69, 75, 81, 88, 94, 100};
     QTest::newRow("8 turns") << 50 << 16 << QList<int>{12, 25, 38, 50, 62, 75, 88, 100};
     QTest::newRow("one turn") << 50 << 25 << QList<int>{100};
     QTest::newRow("a single point") << 50 << -50 << QList<int>{100};

@@ -61,7 +61,8 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-class TestExamplesCatalogue : public QObject {
+class TestExamplesCatalogue : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -114,12 +115,12 @@ void TestExamplesCatalogue::splitLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
-    QTest::newRow("LF") << QByteArray("a\nb") << QStringList { "a", "b" };
-    QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList { "a", "b" };
-    QTest::newRow("blank lines kept") << QByteArray("a\r\n\r\n\nb") << QStringList { "a", "", "", "b" };
-    QTest::newRow("blanks kept") << QByteArray(" a \r\n") << QStringList { " a " };
-    QTest::newRow("empty file") << QByteArray() << QStringList {};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("LF") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("blank lines kept") << QByteArray("a\r\n\r\n\nb") << QStringList{"a", "", "", "b"};
+    QTest::newRow("blanks kept") << QByteArray(" a \r\n") << QStringList{" a "};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
 
 void TestExamplesCatalogue::splitLines()
@@ -154,7 +155,7 @@ void TestExamplesCatalogue::getSet()
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(QString, result);
-    const QStringList lines { "", "FILE= Pic.BMP ", "1=10,20", "10=5", "1=11,21", "file=second", "2=x" };
+    const QStringList lines{"", "FILE= Pic.BMP ", "1=10,20", "10=5", "1=11,21", "file=second", "2=x"};
     QCOMPARE(GetSet(lines, key, first, last), result);
 }
 
@@ -286,9 +287,9 @@ void TestExamplesCatalogue::documentedTables()
     QCOMPARE(c.ExampleCount, 2);
     QCOMPARE(c.ExampleLines.size(), 11);
     QCOMPARE(c.ExampleLines.at(6), QStringLiteral("second example: a dense ring in blue"));
-    QCOMPARE(c.ExampleStart, (QVector<int32_t> { 0, 1, 7 }));
-    QCOMPARE(c.ExampleEnd, (QVector<int32_t> { 0, 5, 10 }));
-    QCOMPARE(c.StepCount, (QVector<int16_t> { 0, 2, 1 }));
+    QCOMPARE(c.ExampleStart, (QVector<int32_t>{0, 1, 7}));
+    QCOMPARE(c.ExampleEnd, (QVector<int32_t>{0, 5, 10}));
+    QCOMPARE(c.StepCount, (QVector<int16_t>{0, 2, 1}));
     QCOMPARE(c.StepPenColor.at(2).at(1), 16711680.0);
     // Unused steps stay zero-filled.
     QCOMPARE(c.StepRadius1.at(2).at(2), 0);
@@ -320,8 +321,8 @@ void TestExamplesCatalogue::readFromDisk()
     QVERIFY(WriteFile(path, kDocumented));
     result = ReadCatalogue(dir.path(), c);
     QCOMPARE(result.status, ReadStatus::Read);
-    QCOMPARE(
-        Summary(c), QStringLiteral("twinstar.bmp|60,-24,12,0,1;90,35,20,255,3 / bluering.gif|140,-75,30,16711680,2"));
+    QCOMPARE(Summary(c),
+             QStringLiteral("twinstar.bmp|60,-24,12,0,1;90,35,20,255,3 / bluering.gif|140,-75,30,16711680,2"));
 }
 
 void TestExamplesCatalogue::unreadableFileFails()
@@ -342,7 +343,7 @@ void TestExamplesCatalogue::unreadableFileFails()
     if (::geteuid() == 0)
         QSKIP("file permissions do not bind this user");
     QVERIFY(QFile::resize(path, sizeof kDocumented - 1));
-    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions {}));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions{}));
     result = ReadCatalogue(dir.path(), c);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(result.status, ReadStatus::Failed);
@@ -398,7 +399,7 @@ void TestExamplesCatalogue::stepText()
     QFETCH(QString, stepLine);
     QFETCH(QString, text);
     Catalogue c;
-    QCOMPARE(ReadLines({ "[EXAMPLE]", stepLine, "[ENDEXAMPLE]" }, c).status, ReadStatus::Read);
+    QCOMPARE(ReadLines({"[EXAMPLE]", stepLine, "[ENDEXAMPLE]"}, c).status, ReadStatus::Read);
     QCOMPARE(StepText(c, 1, 1), text);
 }
 

@@ -67,12 +67,11 @@ void TestMainCanvas::drag_data()
     QTest::addColumn<float>("newTop");
     QTest::newRow("left and up inside the limits") << 0.0f << 0.0f << 2700.0f << 2850.0f << -300.0f << -150.0f;
     QTest::newRow("right with the left edge at 0 is refused") << 0.0f << 0.0f << 3300.0f << 3000.0f << 0.0f << 0.0f;
-    QTest::newRow("right while the left edge stays negative") << -600.0f << 0.0f << 3300.0f << 3000.0f << -300.0f
-                                                              << 0.0f;
-    QTest::newRow("a step landing exactly on 0 is refused") << -300.0f << 0.0f << 3300.0f << 3000.0f << -300.0f
-                                                            << 0.0f;
-    QTest::newRow("an overshooting step does nothing") << -300.0f << -300.0f << 3900.0f << 3900.0f << -300.0f
-                                                       << -300.0f;
+    QTest::newRow("right while the left edge stays negative")
+        << -600.0f << 0.0f << 3300.0f << 3000.0f << -300.0f << 0.0f;
+    QTest::newRow("a step landing exactly on 0 is refused") << -300.0f << 0.0f << 3300.0f << 3000.0f << -300.0f << 0.0f;
+    QTest::newRow("an overshooting step does nothing")
+        << -300.0f << -300.0f << 3900.0f << 3900.0f << -300.0f << -300.0f;
 }
 
 void TestMainCanvas::drag()
@@ -110,8 +109,8 @@ void TestMainCanvas::dragNeedsTheLeftButtonAlone()
     // Through real mouse events, the canvas follows the pointer.
     frmMain& h = StartWithLargeCanvas();
     QTest::mousePress(h.PicBox, Qt::LeftButton, {}, QPoint(200, 200));
-    QMouseEvent move(QEvent::MouseMove, QPointF(180, 190), h.PicBox->mapToGlobal(QPointF(180, 190)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(180, 190), h.PicBox->mapToGlobal(QPointF(180, 190)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(h.PicBox, &move);
     QCOMPARE(h.Pic().Left(), -300.0f);
     QCOMPARE(h.Pic().Top(), -150.0f);
@@ -197,7 +196,8 @@ void TestMainCanvas::tooltips()
     QVERIFY(tips);
     QCOMPARE(tips->Tools().size(), 9);
     QCOMPARE(tips->Tools().value(f.cmdStart).text, QStringLiteral("Press this button for start /stop of drawing"));
-    QCOMPARE(tips->Tools().value(static_cast<QWidget*>(f.BtnEnh4)).text, QStringLiteral("Press to change Background color"));
+    QCOMPARE(tips->Tools().value(static_cast<QWidget*>(f.BtnEnh4)).text,
+             QStringLiteral("Press to change Background color"));
     QStringList same;
     for (const auto& tool : tips->Tools())
         if (tool.text == QLatin1String("The current colour"))

@@ -19,7 +19,6 @@
 namespace {
 using Kind = CommonDialog::Kind;
 
-
 } // namespace
 
 class TestMainFiles : public QObject
