@@ -333,7 +333,12 @@ void PictureSurface::Print(const QString& text)
     if (m_image.isNull())
         return;
     QPainter painter(&m_image);
-    painter.setFont(m_font);
+    // Text is drawn in solid pixels of the fore colour, as a picture box prints it;
+    // the progress bar's not-XOR then turns it exactly yellow under the bar.
+    QFont font = m_font;
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setPen(QColor::fromRgb(OleToRgb(m_foreColor)));
     const QFontMetricsF metrics(m_font);
     painter.drawText(QPointF(ToPixelX(m_currentX), ToPixelY(m_currentY) + metrics.ascent()), text);

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void historyKeepsEveryRun();
     void recordKeepsWhatTheControlsShow();
     void centreMovedDuringRunIsRecorded();
+    void progressBar();
 
 private:
     MainWindowFixture fixture;
@@ -219,6 +220,35 @@ void TestMainRun::centreMovedDuringRunIsRecorded()
     EventPump::SetHook([] { App().CenterX = 100; });
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     QVERIFY(App().History[1].contains(QStringLiteral("; PositionX: 1500; PositionY: 2040;")));
+}
+
+void TestMainRun::progressBar()
+{
+    frmMain& f = fixture.StartUp();
+    f.NewValue(50);
+    const QImage& bar = f.picProgress().PersistentImage();
+    if (qEnvironmentVariableIsSet("GYRANO_SAVE_PROGRESS"))
+        bar.save(qEnvironmentVariable("GYRANO_SAVE_PROGRESS"));
+    const int w = bar.width();
+    // Blue over white on the left half, white on the right; the text turns yellow under the bar.
+    QCOMPARE(bar.pixel(1, 1), 0xFF0000FFu);
+    QCOMPARE(bar.pixel(w / 2 - 2, 1), 0xFF0000FFu);
+    QCOMPARE(bar.pixel(w / 2 + 2, 1), 0xFFFFFFFFu);
+    QCOMPARE(bar.pixel(w - 1, bar.height() - 1), 0xFFFFFFFFu);
+    bool yellow = false;
+    bool black = false;
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < w; ++x) {
+            yellow = yellow || (x < w / 2 && bar.pixel(x, y) == 0xFFFFFF00u);
+            black = black || (x >= w / 2 && bar.pixel(x, y) == 0xFF000000u);
+        }
+    QVERIFY(yellow);
+    QVERIFY(black);
+    // The whole bar at 100%; nothing but the sign at 0.
+    f.NewValue(100);
+    QCOMPARE(f.picProgress().PersistentImage().pixel(w - 1, 1), 0xFF0000FFu);
+    f.NewValue(0);
+    QCOMPARE(f.picProgress().PersistentImage().pixel(1, 1), 0xFFFFFFFFu);
 }
 
 QTEST_MAIN(TestMainRun)
