@@ -53,6 +53,9 @@ void frmMain::ConnectCanvas()
     };
     connect(PicBox, &PictureBox::MouseDown, this,
             [this, toUnits](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF pixels) {
+                // Only the left, right and middle buttons speak to the canvas.
+                if (ButtonValue(button) == 0)
+                    return;
                 float x, y;
                 toUnits(pixels, x, y);
                 Pic_MouseDown(ButtonValue(button), 0, x, y);

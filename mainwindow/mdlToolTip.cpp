@@ -107,6 +107,7 @@ void ToolTipWindow::AddTool(QWidget* control, const QString& text, bool centred)
 
 void ToolTipWindow::ShowTip(QWidget* control)
 {
+    m_initial.stop();
     HideTip();
     const auto it = m_tools.constFind(control);
     if (it == m_tools.constEnd() || !control->isVisible())
@@ -122,6 +123,7 @@ void ToolTipWindow::ShowTip(QWidget* control)
     tip->move(place);
     tip->show();
     m_balloon = tip;
+    m_shown = control;
     m_autoPop.start(AutoPopDelay);
 }
 
@@ -147,7 +149,10 @@ bool ToolTipWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Enter:
     case QEvent::MouseMove:
     case QEvent::HoverMove:
-        // The tip waits until the pointer comes to rest.
+        // The tip waits until the pointer comes to rest, and once it has hidden
+        // itself it stays away until the pointer has left the control.
+        if (control == m_shown)
+            break;
         if (!m_balloon || m_pending != control) {
             m_pending = control;
             m_initial.start(InitialDelay);
@@ -158,6 +163,7 @@ bool ToolTipWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         m_initial.stop();
         m_pending = nullptr;
+        m_shown = nullptr;
         HideTip();
         break;
     default:

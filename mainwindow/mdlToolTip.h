@@ -61,6 +61,7 @@ private:
     QPointer<QWidget> m_owner;
     QHash<QWidget*, Tool> m_tools;
     QPointer<QWidget> m_pending;
+    QPointer<QWidget> m_shown; // the control whose tip showed last, until the pointer leaves it
     QPointer<ToolTipBalloon> m_balloon;
     QTimer m_initial;
     QTimer m_autoPop;

@@ -223,6 +223,13 @@ void TestMainCanvas::tooltips()
     QVERIFY(qAbs(balloon->geometry().center().x() - bottom.x()) <= 1);
     QVERIFY(balloon->y() >= bottom.y());
     QCOMPARE(tips->AutoPopTimer().interval(), 3000);
+    // Once it has hidden itself, resting on the control does not bring it back.
+    QMetaObject::invokeMethod(&tips->AutoPopTimer(), "timeout");
+    QVERIFY(!tips->VisibleTip());
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), f.cmdClear->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.cmdClear, &move);
+    QVERIFY(!tips->InitialTimer().isActive());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.cmdClear, &leave);
     QVERIFY(!tips->VisibleTip());
