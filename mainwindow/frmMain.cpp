@@ -361,8 +361,9 @@ void frmMain::frmMain_Load()
     app.PenWidth = 1;
     Text1->setText(QStringLiteral("1"));
     app.NewPositionMode = kFalse;
-    const float frameWidth = PixelsToTwipsX(Frame1->width());
-    const float frameHeight = PixelsToTwipsY(Frame1->height());
+    // The viewport still has its design size: the layout first runs on activation.
+    const float frameWidth = kFrame1DesignWidth;
+    const float frameHeight = kFrame1DesignHeight;
     app.CenterX
         = static_cast<int32_t>(std::lrint(ScaleX(frameWidth / 2, MeasurementUnits::kTwips, MeasurementUnits::kPixels)));
     app.CenterY = static_cast<int32_t>(
