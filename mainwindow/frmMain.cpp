@@ -414,9 +414,9 @@ void frmMain::frmMain_Resize()
 {
     if (ScaleWidth() == 0 || isMinimized())
         return;
-    m_frame3Width = ScaleWidth() + 500;
-    Frame3->resize(TwipsToPixelsX(m_frame3Width), Frame3->height());
-    Frame7->resize(TwipsToPixelsX(m_frame3Width), Frame7->height());
+    const float frame3Width = ScaleWidth() + 500;
+    Frame3->resize(TwipsToPixelsX(frame3Width), Frame3->height());
+    Frame7->resize(TwipsToPixelsX(frame3Width), Frame7->height());
     const float frameWidth = Width() - kFrame1Left - 240;
     const float frameHeight = Height() - kFrame1Top - 2400;
     Frame1->resize(std::max(0, TwipsToPixelsX(frameWidth)), std::max(0, TwipsToPixelsY(frameHeight)));

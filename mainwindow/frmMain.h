@@ -213,7 +213,6 @@ private:
     PictureBox* m_PicBGrColorBox = nullptr;
     QWidget* m_toolbar3 = nullptr;
     QWidget* m_toolbar2 = nullptr;
-    float m_frame3Width = 12615;
     int16_t m_mousePointer = 0;
     bool m_loaded = false;
 };
