@@ -119,21 +119,33 @@ bool scanWmf(const Bytes& b, WmfLayout* layout, QString* error)
     return true;
 }
 
-// libwmf rejects regions whose maxScan field disagrees with its own reading of
-// the scans. The field is redundant, so a second try clears it.
-void clearRegionMaxScan(QByteArray* data, qint64 start)
+// Visits the records after the header up to the end record or the first damaged
+// one, as visit(pos, bytes, function); a visit that returns false stops the walk.
+template <typename Visit>
+bool forEachWmfRecord(const Bytes& b, qint64 start, Visit&& visit)
 {
-    const Bytes b(*data);
     qint64 pos = start + kWmfHeaderSize;
     while (b.has(pos, 6)) {
         const qint64 bytes = qint64(b.u32(pos)) * 2;
         const quint16 function = b.u16(pos + 4);
         if (bytes < 6 || !b.has(pos, bytes) || function == 0)
             break;
-        if (function == kWmfCreateRegion && bytes >= 6 + 12)
-            qToLittleEndian<qint16>(0, data->data() + pos + 6 + 10);
+        if (!visit(pos, bytes, function))
+            return false;
         pos += bytes;
     }
+    return true;
+}
+
+// libwmf rejects regions whose maxScan field disagrees with its own reading of
+// the scans. The field is redundant, so a second try clears it.
+void clearRegionMaxScan(QByteArray* data, qint64 start)
+{
+    forEachWmfRecord(Bytes(*data), start, [data](qint64 pos, qint64 bytes, quint16 function) {
+        if (function == kWmfCreateRegion && bytes >= 6 + 12)
+            qToLittleEndian<qint16>(0, data->data() + pos + 6 + 10);
+        return true;
+    });
 }
 
 // libwmf's raster device crashes drawing a string in a font hundreds of times
@@ -141,20 +153,15 @@ void clearRegionMaxScan(QByteArray* data, qint64 start)
 void clampFontWidths(QByteArray* data, qint64 start)
 {
     const Bytes b(*data);
-    qint64 pos = start + kWmfHeaderSize;
-    while (b.has(pos, 6)) {
-        const qint64 bytes = qint64(b.u32(pos)) * 2;
-        const quint16 function = b.u16(pos + 4);
-        if (bytes < 6 || !b.has(pos, bytes) || function == 0)
-            break;
+    forEachWmfRecord(b, start, [&](qint64 pos, qint64 bytes, quint16 function) {
         if (function == kWmfCreateFont && bytes >= 10) {
             const int height = std::abs(int(b.i16(pos + 6)));
             const int width = std::abs(int(b.i16(pos + 8)));
             if (width > kMaxFontWidthRatio * qMax(height, 1))
                 qToLittleEndian<qint16>(0, data->data() + pos + 8);
         }
-        pos += bytes;
-    }
+        return true;
+    });
 }
 
 // A BITMAP16 of an old-style record: sane size, and room in the record for its
@@ -188,12 +195,7 @@ bool looksLikeDibHeader(const Bytes& b, qint64 pos)
 bool makeBitmapsSafe(QByteArray* data, qint64 start, QString* error)
 {
     const Bytes b(*data);
-    qint64 pos = start + kWmfHeaderSize;
-    while (b.has(pos, 6)) {
-        const qint64 bytes = qint64(b.u32(pos)) * 2;
-        const quint16 function = b.u16(pos + 4);
-        if (bytes < 6 || !b.has(pos, bytes) || function == 0)
-            break;
+    return forEachWmfRecord(b, start, [&](qint64 pos, qint64 bytes, quint16 function) {
         const qint64 end = pos + bytes;
         // The blits have a variant without bitmap whose size the function number tells.
         const bool withBitmap = bytes != (qint64(function >> 8) + 3) * 2;
@@ -248,9 +250,8 @@ bool makeBitmapsSafe(QByteArray* data, qint64 start, QString* error)
                 return refuse<bool>(error, tr("The metafile has a damaged pattern brush."));
             }
         }
-        pos += bytes;
-    }
-    return true;
+        return true;
+    });
 }
 
 QSize placeableSize(const Bytes& b)

@@ -56,15 +56,6 @@ private Q_SLOTS:
     void failedWriteKeepsOldReport();
 
 private:
-    void AnswerFile(const QString& path)
-    {
-        fixture.dialogAnswer = [path](Kind, CommonDialog& d) {
-            if (path.isEmpty())
-                return false;
-            d.FileName = path;
-            return true;
-        };
-    }
     void Run(frmMain& f) { QTest::mouseClick(f.cmdStart, Qt::LeftButton); }
     QString Path(const QString& name) const { return dir->filePath(name); }
 
@@ -104,7 +95,7 @@ void TestDrawingReport::reportBytes()
 void TestDrawingReport::emptyHistoryAsksNothing()
 {
     frmMain& f = fixture.StartUp();
-    AnswerFile(Path(QStringLiteral("never.txt")));
+    fixture.AnswerFile(Path(QStringLiteral("never.txt")));
     SaveReport(CommonDialog1(), &f);
     // Undoing the only run empties the history again.
     MainWindowFixture::QuickSettings(f);
@@ -132,7 +123,7 @@ void TestDrawingReport::reportFollowsUndoAndRedo()
     // The dialog is set up for a text file, with the platform's own title.
     CommonDialog1().DialogTitle = QStringLiteral("left over");
     const QString path = Path(QStringLiteral("report")); // used as given, no extension added
-    AnswerFile(path);
+    fixture.AnswerFile(path);
     SaveReport(CommonDialog1(), &f);
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
     QCOMPARE(CommonDialog1().CancelError, true);
@@ -160,7 +151,7 @@ void TestDrawingReport::clearUndoRedoGivesOneEmptyLine()
     f.mnuEditRedo->trigger();
     QCOMPARE(App().HistoryCount, 1);
     const QString path = Path(QStringLiteral("cleared.txt"));
-    AnswerFile(path);
+    fixture.AnswerFile(path);
     SaveReport(CommonDialog1(), &f);
     QCOMPARE(ReadAll(path), QByteArray("\r\n"));
 }
@@ -172,7 +163,7 @@ void TestDrawingReport::secondReportReplacesFirst()
     Run(f);
     Run(f);
     const QString path = Path(QStringLiteral("twice.txt"));
-    AnswerFile(path);
+    fixture.AnswerFile(path);
     SaveReport(CommonDialog1(), &f);
     QCOMPARE(ReadAll(path).count('\n'), 2);
     f.mnuEditUndo->trigger();

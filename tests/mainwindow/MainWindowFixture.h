@@ -65,6 +65,17 @@ struct MainWindowFixture {
         return MainForm();
     }
 
+    // Answers the next file dialogs with this path (empty: cancel).
+    void AnswerFile(const QString& path)
+    {
+        dialogAnswer = [path](CommonDialog::Kind, CommonDialog& d) {
+            if (path.isEmpty())
+                return false;
+            d.FileName = path;
+            return true;
+        };
+    }
+
     void TearDown()
     {
         EventPump::SetHook({});

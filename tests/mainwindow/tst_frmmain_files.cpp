@@ -49,16 +49,6 @@ private Q_SLOTS:
     void dialogKeepsItsProperties();
 
 private:
-    // Answers the next file dialog with this path (empty: cancel).
-    void AnswerFile(const QString& path)
-    {
-        fixture.dialogAnswer = [path](Kind, CommonDialog& d) {
-            if (path.isEmpty())
-                return false;
-            d.FileName = path;
-            return true;
-        };
-    }
     QString Path(const QString& name) const { return dir.filePath(name); }
 
     MainWindowFixture fixture;
@@ -156,7 +146,7 @@ void TestMainFiles::commandsOpenTheirWindows()
     MainWindowFixture::QuickSettings(f);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     const QString report = Path(QStringLiteral("report.txt"));
-    AnswerFile(report);
+    fixture.AnswerFile(report);
     f.mnuToolsReport->trigger();
     QCOMPARE(ReadAll(report), App().History[1].toLatin1() + "\r\n");
     // Printing with nowhere to print is silent.
@@ -308,7 +298,7 @@ void TestMainFiles::fileStates()
     check(QStringLiteral("New.bmp"), kFalse, kTrue);
 
     // Save at start-up goes through Save As, proposing the current name; cancel changes nothing.
-    AnswerFile(QString());
+    fixture.AnswerFile(QString());
     f.mnuFileSave->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
     QCOMPARE(CommonDialog1().FileName, QStringLiteral("New.bmp"));
@@ -318,12 +308,12 @@ void TestMainFiles::fileStates()
     check(QStringLiteral("New.bmp"), kFalse, kTrue);
 
     // A failed write changes nothing either.
-    AnswerFile(Path(QStringLiteral("missing/dir/a.bmp")));
+    fixture.AnswerFile(Path(QStringLiteral("missing/dir/a.bmp")));
     f.mnuFileSaveAs->trigger();
     check(QStringLiteral("New.bmp"), kFalse, kTrue);
 
     const QString first = Path(QStringLiteral("first.bmp"));
-    AnswerFile(first);
+    fixture.AnswerFile(first);
     f.mnuFileSaveAs->trigger();
     check(first, kTrue, kFalse);
     QVERIFY(QFile::exists(first));
@@ -346,7 +336,7 @@ void TestMainFiles::fileStates()
     QImage photo(300, 200, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
     QVERIFY(photo.save(jpeg, "JPEG"));
-    AnswerFile(jpeg);
+    fixture.AnswerFile(jpeg);
     f.mnuLoad->trigger();
     check(jpeg, kTrue, kFalse);
     QCOMPARE(App().HistoryCount, 0);
@@ -384,7 +374,7 @@ void TestMainFiles::saveAsRefusesOtherNames()
     QFETCH(QString, name);
     frmMain& f = fixture.StartUp();
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-    AnswerFile(Path(name));
+    fixture.AnswerFile(Path(name));
     f.mnuFileSaveAs->trigger();
     QCOMPARE(fixture.boxes.size(), 1);
     QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Please choose a valid bitmap file..."));
@@ -443,7 +433,7 @@ void TestMainFiles::saveLoadRoundTrip()
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     const QImage drawn = f.Pic1().Image();
     const QString path = Path(QStringLiteral("round.bmp"));
-    AnswerFile(path);
+    fixture.AnswerFile(path);
     f.mnuFileSaveAs->trigger();
     QTest::mouseClick(f.cmdClear, Qt::LeftButton);
     f.mnuLoad->trigger();
@@ -459,7 +449,7 @@ void TestMainFiles::failedSaveKeepsOldFile()
     MainWindowFixture::QuickSettings(f);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     const QString path = Path(QStringLiteral("keep.bmp"));
-    AnswerFile(path);
+    fixture.AnswerFile(path);
     f.mnuFileSaveAs->trigger();
     const QByteArray before = ReadAll(path);
     QVERIFY(!before.isEmpty());
@@ -479,17 +469,17 @@ void TestMainFiles::saveOverLoadedPictureGoesThroughSaveAs()
     frmMain& f = fixture.StartUp();
     MainWindowFixture::QuickSettings(f);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-    AnswerFile(Path(QStringLiteral("named.bmp")));
+    fixture.AnswerFile(Path(QStringLiteral("named.bmp")));
     f.mnuFileSaveAs->trigger();
     const QString jpeg = Path(QStringLiteral("photo.jpg"));
     QVERIFY(QImage(30, 30, QImage::Format_RGB32).save(jpeg, "JPEG"));
     const QByteArray original = ReadAll(jpeg);
-    AnswerFile(jpeg);
+    fixture.AnswerFile(jpeg);
     f.mnuLoad->trigger();
     QCOMPARE(App().HasFileName, kTrue);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     fixture.dialogs.clear();
-    AnswerFile(QString());
+    fixture.AnswerFile(QString());
     f.mnuFileSave->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
     QCOMPARE(CommonDialog1().FileName, jpeg);
@@ -504,7 +494,7 @@ void TestMainFiles::unreadableFileChangesNothing()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("BM this is not a picture at all");
     file.close();
-    AnswerFile(junk);
+    fixture.AnswerFile(junk);
     f.mnuLoad->trigger();
     QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
     QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - New.bmp"));
@@ -519,7 +509,7 @@ void TestMainFiles::loadedPictureUnderCurves()
     QImage photo(800, 600, QImage::Format_RGB32);
     photo.fill(QColor(200, 180, 40));
     QVERIFY(photo.save(jpeg, "JPEG", 100));
-    AnswerFile(jpeg);
+    fixture.AnswerFile(jpeg);
     f.Pic().Move(-300, -300);
     f.Pic1().Move(-300, -300);
     f.mnuLoad->trigger();
@@ -529,7 +519,7 @@ void TestMainFiles::loadedPictureUnderCurves()
     QCOMPARE(f.Pic().Top(), 0.0f);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     const QString out = Path(QStringLiteral("both.bmp"));
-    AnswerFile(out);
+    fixture.AnswerFile(out);
     f.mnuFileSave->trigger();
     const QImage saved = PictureFile::Load(out);
     QCOMPARE(saved.size(), QSize(800, 600));
@@ -545,7 +535,7 @@ void TestMainFiles::commandsBetweenTurns()
     frmMain& f = fixture.StartUp();
     const QString jpeg = Path(QStringLiteral("small.jpg"));
     QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(jpeg, "JPEG"));
-    AnswerFile(jpeg);
+    fixture.AnswerFile(jpeg);
     int pumps = 0;
     EventPump::SetHook([&] {
         switch (++pumps) {
@@ -578,7 +568,7 @@ void TestMainFiles::commandsBetweenTurns()
 void TestMainFiles::dialogKeepsItsProperties()
 {
     frmMain& f = fixture.StartUp();
-    AnswerFile(QString());
+    fixture.AnswerFile(QString());
     f.mnuLoad->trigger();
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     f.mnuFileSaveAs->trigger();
