@@ -2,7 +2,9 @@
 // Copyright The Tesmar Gyrano authors
 #include "canvas/DrawingReport.h"
 
-#include <QSaveFile>
+#include "canvas/FileWrite.h"
+
+#include <QIODevice>
 
 namespace DrawingReport {
 
@@ -19,19 +21,11 @@ QByteArray ReportBytes(const QVector<QString>& history, int32_t count)
     return bytes;
 }
 
-bool WriteReport(const QString& fileName, const QVector<QString>& history, int32_t count)
+bool WriteReport(const QString& fileName, const QVector<QString>& history, int32_t count, QString* error)
 {
-    if (fileName.isEmpty())
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = ReportBytes(history, count);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return FileWrite::WriteWholeFile(
+        fileName, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
 } // namespace DrawingReport

@@ -16,8 +16,9 @@ namespace DrawingReport {
 // the history give empty lines; a count of 0 or less gives nothing.
 QByteArray ReportBytes(const QVector<QString>& history, int32_t count);
 
-// Writes the report to fileName, replacing the file only once every line is
-// written: a failed write leaves whatever file was there. False on any failure.
-bool WriteReport(const QString& fileName, const QVector<QString>& history, int32_t count);
+// Writes the report to fileName as FileWrite::WriteWholeFile writes: a failed write
+// leaves whatever file was there. False on any failure, with the reason in *error.
+bool WriteReport(const QString& fileName, const QVector<QString>& history, int32_t count,
+                 QString* error = nullptr);
 
 } // namespace DrawingReport

@@ -3,6 +3,7 @@
 #include "PictureFile.h"
 
 #include "BmpReader.h"
+#include "FileWrite.h"
 #include "IconReader.h"
 #include "MetafileReader.h"
 #include "PictureBytes.h"
@@ -10,16 +11,23 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using PictureBytes::refuse;
 using PictureBytes::tr;
 
 namespace {
 
-// A whole file is read into memory; a 256-megapixel 32-bit bitmap is 1 GiB.
+// A whole file is read into memory: a 32-bit bitmap of the largest picture, and room
+// for metafiles, which hold more than their pixels.
 constexpr qint64 kMaxFileBytes = PictureFile::kMaxPixels * 4 + (qint64(64) << 20);
 constexpr qint64 kBmpHeadersSize = 14 + 40;
 constexpr qint32 kDefaultPixelsPerMetre = 3780; // 96 dpi
@@ -45,23 +53,11 @@ Format recognise(QByteArrayView data)
     return Format::Unknown;
 }
 
-// Qt refuses images above 256 MB by default, which is less than kMaxPixels allows.
-void raiseQtAllocationLimit()
-{
-    static const bool done = [] {
-        const int neededMb = int((PictureFile::kMaxPixels * 4) >> 20);
-        const int current = QImageReader::allocationLimit();
-        if (current > 0 && current < neededMb)
-            QImageReader::setAllocationLimit(neededMb);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
-// JPEG and GIF go through Qt's plugins, after our own size check on the header.
+// JPEG and GIF go through Qt's plugins, after our own size check on the header. The
+// header is not the whole truth (a GIF's frame may be larger than its screen), so
+// decode() checks the decoded picture again.
 QImage readWithQt(QByteArrayView data, const char* format, QString* error)
 {
-    raiseQtAllocationLimit();
     QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -121,6 +117,9 @@ QImage decode(QByteArrayView data, QString* error)
     }
     if (image.isNull())
         return refuse<QImage>(error, why.isEmpty() ? tr("The picture could not be read.") : why);
+    if (!PictureFile::SizeAllowed(image.width(), image.height()))
+        return refuse<QImage>(error,
+                              tr("The picture is too large (%1 x %2 pixels).").arg(image.width()).arg(image.height()));
     if (image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
     return image;
@@ -139,27 +138,51 @@ void putU32(uchar* p, quint32 v)
 
 namespace PictureFile {
 
+void PrepareDecoders()
+{
+    QImageReader::setAllocationLimit(kQtAllocationLimitMiB);
+}
+
 QImage Load(const QString& path, QString* error)
 {
+    const QString shown = QDir::toNativeSeparators(path);
+    // A pipe or a device would block the open or never end; only regular files are pictures.
+    if (!QFileInfo(path).isFile())
+        return refuse<QImage>(error, tr("%1 is not a regular file.").arg(shown));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse<QImage>(error, tr("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+#ifdef Q_OS_UNIX
+    // The name may be swapped for a pipe after the check: open without waiting for a
+    // writer, and check what was opened.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return refuse<QImage>(error, tr("Cannot open %1 as a regular file.").arg(shown));
+    }
+    const bool opened = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!opened)
+        ::close(fd);
+#else
+    const bool opened = file.open(QIODevice::ReadOnly);
+#endif
+    if (!opened)
+        return refuse<QImage>(error, tr("Cannot open %1: %2").arg(shown, file.errorString()));
     if (file.size() > kMaxFileBytes)
-        return refuse<QImage>(error, tr("%1 is too large to be a picture.").arg(QDir::toNativeSeparators(path)));
-    // Read in chunks with a cap: the size reported for special files can be wrong.
+        return refuse<QImage>(error, tr("%1 is too large to be a picture.").arg(shown));
+    // Read in chunks with a cap: a file may grow while it is read, and some report no size.
     QByteArray data;
-    if (!file.isSequential())
-        data.reserve(file.size());
+    data.reserve(file.size());
     for (;;) {
         const QByteArray chunk = file.read(qint64(1) << 20);
         if (chunk.isEmpty())
             break;
         data += chunk;
         if (data.size() > kMaxFileBytes)
-            return refuse<QImage>(error, tr("%1 is too large to be a picture.").arg(QDir::toNativeSeparators(path)));
+            return refuse<QImage>(error, tr("%1 is too large to be a picture.").arg(shown));
     }
     if (file.error() != QFileDevice::NoError)
-        return refuse<QImage>(error, tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return refuse<QImage>(error, tr("Cannot read %1: %2").arg(shown, file.errorString()));
     return decode(data, error);
 }
 
@@ -199,29 +222,26 @@ bool SaveBmp(const QImage& image, const QString& path, QString* error)
     putU32(header + 38, quint32(xRes));
     putU32(header + 42, quint32(yRes));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return refuse<bool>(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    bool ok = file.write(reinterpret_cast<const char*>(header), kBmpHeadersSize) == kBmpHeadersSize;
-    QByteArray row(stride, '\0');
-    for (qint64 y = height - 1; ok && y >= 0; --y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(y)));
-        uchar* dst = reinterpret_cast<uchar*>(row.data());
-        for (qint64 x = 0; x < width; ++x, dst += 3) {
-            dst[0] = uchar(qBlue(src[x]));
-            dst[1] = uchar(qGreen(src[x]));
-            dst[2] = uchar(qRed(src[x]));
-        }
-        ok = file.write(row) == stride;
-    }
-    if (!ok) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return refuse<bool>(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why));
-    }
-    if (!file.commit())
-        return refuse<bool>(error, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return true;
+    return FileWrite::WriteWholeFile(
+        path,
+        [&](QIODevice& file) {
+            if (file.write(reinterpret_cast<const char*>(header), kBmpHeadersSize) != kBmpHeadersSize)
+                return false;
+            QByteArray row(stride, '\0');
+            for (qint64 y = height - 1; y >= 0; --y) {
+                const QRgb* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(y)));
+                uchar* dst = reinterpret_cast<uchar*>(row.data());
+                for (qint64 x = 0; x < width; ++x, dst += 3) {
+                    dst[0] = uchar(qBlue(src[x]));
+                    dst[1] = uchar(qGreen(src[x]));
+                    dst[2] = uchar(qRed(src[x]));
+                }
+                if (file.write(row) != stride)
+                    return false;
+            }
+            return true;
+        },
+        error);
 }
 
 } // namespace PictureFile

@@ -128,8 +128,7 @@ void PictureSurface::ResizeImage(int innerWidth, int innerHeight)
 
 void PictureSurface::ImageReplaced()
 {
-    m_bits = m_image.isNull() ? nullptr : m_image.bits();
-    m_stride = m_image.bytesPerLine();
+    SyncBits();
     UpdateScale();
 }
 
@@ -151,10 +150,15 @@ void PictureSurface::UpdateScale()
 
 void PictureSurface::SetPicture(const QImage& picture)
 {
-    m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32).copy();
-    if (m_autoSize && !m_picture.isNull())
+    // Shared with the caller's image until one of them is written.
+    m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    if (m_autoSize && !m_picture.isNull()) {
+        // Taking the picture first spares resizing the old image only to cover it.
+        m_image = m_picture;
+        ImageReplaced();
         SetGeometryPixels(
             QRect(m_geometry.topLeft(), QSize(m_picture.width() + 2 * m_border, m_picture.height() + 2 * m_border)));
+    }
     Cls();
 }
 
@@ -166,7 +170,11 @@ void PictureSurface::SetBackColor(OleColor colour)
 
 void PictureSurface::Cls()
 {
-    if (!m_image.isNull()) {
+    if (!m_picture.isNull() && m_picture.size() == m_image.size()) {
+        // The picture covers the whole drawing area: share it rather than copy it.
+        m_image = m_picture;
+        ImageReplaced();
+    } else if (!m_image.isNull()) {
         m_image.fill(OleToRgb(m_backColor));
         if (!m_picture.isNull()) {
             QPainter painter(&m_image);
@@ -352,6 +360,14 @@ void PictureSurface::PaintPicture(const QImage& picture, float x, float y)
 {
     if (m_image.isNull() || picture.isNull())
         return;
+    if (ToPixelX(x) == 0 && ToPixelY(y) == 0 && picture.size() == m_image.size()
+        && picture.format() == QImage::Format_RGB32) {
+        // An opaque picture that covers the whole area replaces it: share it.
+        m_image = picture;
+        ImageReplaced();
+        ChangedAll();
+        return;
+    }
     QPainter painter(&m_image);
     painter.drawImage(QPointF(ToPixelX(x), ToPixelY(y)), picture);
     painter.end();
@@ -371,6 +387,7 @@ void PictureSurface::PaintPicture(const QImage& picture, float x, float y, float
 
 void PictureSurface::ChangedAll()
 {
+    SyncBits();
     MarkDirty(0, 0, m_image.width() - 1, m_image.height() - 1);
     Refresh();
 }

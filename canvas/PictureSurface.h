@@ -59,8 +59,8 @@ public:
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool on) { m_autoSize = on; }
 
-    // A copy of the persistent image.
-    QImage Image() const { return m_image.copy(); }
+    // A copy of the persistent image. It shares the pixels until either side is written.
+    QImage Image() const { return m_image; }
     // Read-only view of the persistent image, for painting and saving.
     const QImage& PersistentImage() const { return m_image; }
     const QImage& Picture() const { return m_picture; }
@@ -93,7 +93,7 @@ public:
     {
         if (!m_image.isDetached()) {
             m_image.detach();
-            ImageReplaced();
+            SyncBits();
         }
     }
 
@@ -139,6 +139,13 @@ Q_SIGNALS:
 private:
     void ResizeImage(int innerWidth, int innerHeight);
     void ImageReplaced();
+    // m_bits follows the image's buffer, which a painter or a fill moves when they
+    // detach it; writing through m_bits needs PrepareDirectWrite first.
+    void SyncBits()
+    {
+        m_bits = const_cast<uchar*>(m_image.constBits());
+        m_stride = m_image.bytesPerLine();
+    }
     void UpdateScale();
     void MarkDirty(int x1, int y1, int x2, int y2)
     {

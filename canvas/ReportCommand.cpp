@@ -5,6 +5,7 @@
 #include "canvas/DrawingReport.h"
 #include "core/AppState.h"
 #include "platform/CommonDialog.h"
+#include "platform/MessageBox.h"
 
 void SaveReport(CommonDialog& dialog, QWidget* owner)
 {
@@ -19,6 +20,8 @@ void SaveReport(CommonDialog& dialog, QWidget* owner)
     const QString name = dialog.FileName;
     if (name.isEmpty())
         return;
-    // The command shows no message of its own; a failed write simply leaves the old file.
-    DrawingReport::WriteReport(name, app.History, app.HistoryCount);
+    // A failed write leaves the old file, and the user must not believe the report saved.
+    QString error;
+    if (!DrawingReport::WriteReport(name, app.History, app.HistoryCount, &error))
+        MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }

@@ -6,6 +6,7 @@ class CommonDialog;
 class QWidget;
 
 // Save report: asks for a file name with the dialog and writes the run history
-// there. Does nothing at all while the history is empty; a cancelled dialog or
-// a failed write ends it without a message. The history is never changed.
+// there. Does nothing at all while the history is empty; a cancelled dialog ends
+// it without a message, a failed write with one that names the file and the
+// reason. The history is never changed.
 void SaveReport(CommonDialog& dialog, QWidget* owner);

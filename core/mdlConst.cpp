@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "core/mdlConst.h"
 
+#include "canvas/PictureFile.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
@@ -18,6 +19,7 @@ void PrepareApplication()
     QApplication::setApplicationName(QStringLiteral("Tesmar Gyrano"));
     QApplication::setDesktopFileName(QStringLiteral("tesmar-gyrano"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano.svg")));
+    PictureFile::PrepareDecoders();
     // The layout is designed in twips around an 8-point sans serif.
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),

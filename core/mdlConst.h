@@ -7,7 +7,8 @@ namespace mdlConst {
 // The program's entry: the main window, then the Colors window beside it.
 void Main();
 
-// Application-wide settings made before any window: fonts and the screen's twips per pixel.
+// Application-wide settings made before any window: fonts, the screen's twips per pixel
+// and the picture decoders' limits.
 void PrepareApplication();
 
 } // namespace mdlConst

@@ -191,6 +191,8 @@ private:
     void LayoutBands();
     void DrawPenWidthSample();
     bool SavePrompt();
+    // Writes Pic1's image as a BMP file; a failure is told in a message box.
+    bool SaveCanvas(const QString& fileName);
     // A snapshot is Pic1's image, then its background colour.
     void TakeSnapshot(PictureSurface& into);
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.

@@ -368,7 +368,7 @@ void frmMain::mnuFileSave_Click()
     ApplicationState& app = App();
     // A name taken over from a loaded JPEG or GIF must not receive bitmap bytes.
     if (app.HasFileName != kFalse && app.FileName.endsWith(QLatin1String(".bmp"))) {
-        if (PictureFile::SaveBmp(m_Pic1.PersistentImage(), app.FileName))
+        if (SaveCanvas(app.FileName))
             app.IsModified = kFalse;
         return;
     }
@@ -394,12 +394,22 @@ void frmMain::mnuFileSaveAs_Click()
                          QStringLiteral("Gyrano"));
         return;
     }
-    if (!PictureFile::SaveBmp(m_Pic1.PersistentImage(), name))
+    if (!SaveCanvas(name))
         return;
     app.IsModified = kFalse;
     app.FileName = name;
     SetCaption();
     app.HasFileName = kTrue;
+}
+
+bool frmMain::SaveCanvas(const QString& fileName)
+{
+    // A save that failed silently would leave the user believing the picture safe.
+    QString error;
+    if (PictureFile::SaveBmp(m_Pic1.PersistentImage(), fileName, &error))
+        return true;
+    MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
+    return false;
 }
 
 void frmMain::mnuFiuleExit_Click()

@@ -140,6 +140,7 @@ std::optional<PrintedPage> ReadPage(const QString& path)
 void Paint(PictureSurface& s, int w, int h)
 {
     s.SetGeometryPixels(QRect(0, 0, w + 2 * s.BorderPixels(), h + 2 * s.BorderPixels()));
+    s.PrepareDirectWrite();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             s.SetPixelV(x, y, ((x * 7) & 0xFF) | (((y * 5) & 0xFF) << 8) | (((x ^ y) & 0xFF) << 16));

@@ -170,6 +170,7 @@ void TestDrawingRun::stopAfterThirdTurn()
     // Exactly turns 1..3 are on the canvas.
     PictureSurface expected(QStringLiteral("expected"), 2);
     expected.SetGeometryPixels(QRect(0, 0, 465, 273));
+    expected.PrepareDirectWrite();
     const float step = CurveAngleStep(12, kPixelDivisor);
     for (int16_t i = 1; i <= 3; ++i)
         ForEachTurnParameter(i, step, [&](double t) {

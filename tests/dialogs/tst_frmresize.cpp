@@ -384,6 +384,7 @@ void TestResize::leavingChangesNothing()
 {
     QFETCH(QString, how);
     frmMain& f = fixture.StartUp();
+    f.Pic1().PrepareDirectWrite();
     f.Pic1().SetPixelV(3, 3, 0x0000FF);
     const QSize before = Inner(f.Pic());
     const Untouched kept(f);
@@ -418,6 +419,7 @@ void TestResize::imageStaysAtTopLeft()
     f.Picture2().SetPicture(QImage(5, 5, QImage::Format_RGB32));
     const Untouched kept(f);
     const QSize before = Inner(f.Pic1());
+    f.Pic1().PrepareDirectWrite();
     f.Pic1().SetPixelV(0, 0, 0x0000FF);
     f.Pic1().SetPixelV(before.width() - 1, before.height() - 1, 0xFF0000);
 
