@@ -3,12 +3,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The whole file, or nothing when it cannot be read.
 inline QByteArray ReadAll(const QString& path)
@@ -43,5 +47,42 @@ public:
 private:
     rlimit m_old{};
     void (*m_handler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+// While it lives, the folder takes no new files while the files in it keep their own
+// permissions. Root is not bound by permissions, so root meanwhile acts as the
+// unprivileged owner of the folder and its files.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& path)
+        : m_path(QFile::encodeName(path))
+    {
+        m_asRoot = geteuid() == 0;
+        bool ok = true;
+        if (m_asRoot) {
+            ok = chown(m_path.constData(), kNobody, kNobody) == 0;
+            for (const QString& name : QDir(path).entryList(QDir::Files | QDir::Hidden))
+                ok = ok && chown(QFile::encodeName(path + QLatin1Char('/') + name).constData(), kNobody, kNobody) == 0;
+        }
+        ok = ok && chmod(m_path.constData(), 0555) == 0;
+        m_ok = ok && (!m_asRoot || seteuid(kNobody) == 0);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_asRoot && seteuid(0) != 0)
+            std::abort();
+        chmod(m_path.constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool Active() const { return m_ok; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    QByteArray m_path;
+    bool m_asRoot = false;
     bool m_ok = false;
 };

@@ -45,7 +45,12 @@ private Q_SLOTS:
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }
-    void cleanup() { fixture.TearDown(); }
+    void cleanup()
+    {
+        fixture.TearDown();
+        // Responders of a single test may hold its locals; no box may wait for a person.
+        MessageBox::SetResponder([](const MessageBox::Request&) { return MessageBox::kOk; });
+    }
     void reportBytes_data();
     void reportBytes();
     void emptyHistoryAsksNothing();
@@ -53,7 +58,9 @@ private Q_SLOTS:
     void clearUndoRedoGivesOneEmptyLine();
     void secondReportReplacesFirst();
     void cancelOrNoNameWritesNothing();
+    void failedWriteKeepsOldReport_data();
     void failedWriteKeepsOldReport();
+    void reportIntoReadOnlyFolder();
 
 private:
     void Run(frmMain& f) { QTest::mouseClick(f.cmdStart, Qt::LeftButton); }
@@ -180,6 +187,11 @@ void TestDrawingReport::cancelOrNoNameWritesNothing()
     CommonDialog dialog;
     int asked = 0;
     QString answer;
+    QStringList told;
+    MessageBox::SetResponder([&](const MessageBox::Request& r) {
+        told << r.prompt;
+        return MessageBox::kOk;
+    });
     CommonDialog::SetResponder([&](Kind, CommonDialog& d) {
         ++asked;
         d.FileName = answer;
@@ -187,7 +199,10 @@ void TestDrawingReport::cancelOrNoNameWritesNothing()
     });
     SaveReport(dialog, nullptr); // cancelled
     answer = Path(QStringLiteral("missing-folder/report.txt"));
-    SaveReport(dialog, nullptr); // cannot be created
+    SaveReport(dialog, nullptr); // cannot be created, and the user is told
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(answer) + QStringLiteral(": ")),
+             qPrintable(told[0]));
     CommonDialog::SetResponder([&](Kind, CommonDialog& d) {
         ++asked;
         d.FileName.clear();
@@ -195,41 +210,82 @@ void TestDrawingReport::cancelOrNoNameWritesNothing()
     });
     SaveReport(dialog, nullptr); // accepted with no name
     QCOMPARE(asked, 3);
+    QCOMPARE(told.size(), 1);
     QVERIFY(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     QCOMPARE(app.HistoryCount, 1);
     QCOMPARE(app.History[1], QStringLiteral("kept"));
 }
 
+void TestDrawingReport::failedWriteKeepsOldReport_data()
+{
+    QTest::addColumn<int>("count"); // records of 100 characters
+    QTest::addColumn<double>("share"); // of the new report that reaches the disk
+    QTest::newRow("long report, disk full at once") << 400 << 0.0;
+    QTest::newRow("long report, disk full half way") << 400 << 0.5;
+    QTest::newRow("long report, disk full at the last byte") << 400 << 1.0;
+    // A short report reaches the disk only when the file is flushed.
+    QTest::newRow("short report, disk full half way") << 3 << 0.5;
+    QTest::newRow("short report, disk full at the last byte") << 3 << 1.0;
+}
+
 void TestDrawingReport::failedWriteKeepsOldReport()
 {
+    QFETCH(int, count);
+    QFETCH(double, share);
     ApplicationState& app = App();
     const QString path = Path(QStringLiteral("old.txt"));
     const QVector<QString> one{QString(), QStringLiteral("first report")};
     QVERIFY(DrawingReport::WriteReport(path, one, 1));
     const QByteArray before = ReadAll(path);
 
-    // A report far larger than the file-size limit: the disk is full part way through.
-    const int32_t count = 400;
     RedimHistory(count);
     app.HistoryCount = count;
     for (int32_t i = 1; i <= count; ++i)
         app.History[i] = QString(100, QLatin1Char('x'));
+    const qint64 size = DrawingReport::ReportBytes(app.History, count).size();
     CommonDialog dialog;
     CommonDialog::SetResponder([&](Kind, CommonDialog& d) {
         d.FileName = path;
         return true;
     });
+    QStringList told;
+    MessageBox::SetResponder([&](const MessageBox::Request& r) {
+        told << r.prompt;
+        return MessageBox::kOk;
+    });
     bool written = true;
+    QString error;
     {
-        const DiskFull full;
+        const DiskFull full{rlim_t(std::min<qint64>(qint64(size * share), size - 1))};
         QVERIFY(full.Active());
         SaveReport(dialog, nullptr);
-        written = DrawingReport::WriteReport(path, app.History, count);
+        written = DrawingReport::WriteReport(path, app.History, count, &error);
     }
     QVERIFY(!written);
     QCOMPARE(ReadAll(path), before);
     // No partial file is left beside it either.
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.txt")});
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.txt")});
+    // The command told the user which file and why.
+    QCOMPARE(told, QStringList{error});
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")),
+             qPrintable(error));
+}
+
+// A folder that takes no new files: the report replaces the old one in place.
+void TestDrawingReport::reportIntoReadOnlyFolder()
+{
+    const QString path = Path(QStringLiteral("old.txt"));
+    const QVector<QString> longer{QString(), QStringLiteral("a first report, longer than the second")};
+    QVERIFY(DrawingReport::WriteReport(path, longer, 1));
+    const QVector<QString> shorter{QString(), QStringLiteral("second")};
+    bool written = false;
+    {
+        const ReadOnlyFolder folder(dir->path());
+        QVERIFY(folder.Active());
+        written = DrawingReport::WriteReport(path, shorter, 1);
+    }
+    QVERIFY(written);
+    QCOMPARE(ReadAll(path), QByteArray("second\r\n"));
 }
 
 QTEST_MAIN(TestDrawingReport)

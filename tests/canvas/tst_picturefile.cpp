@@ -13,34 +13,56 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
+// The full corpus lies outside the tree and is optional; the pictures in the tree
+// are a public-domain part of it and are always read.
 const QString kCorpus = QStringLiteral(GYRANO_SHARED_DIR "/corpus/pictures");
+const QString kTestData = QStringLiteral(GYRANO_TEST_DATA);
+const QString kBmpSuite = kTestData + QStringLiteral("/bmpsuite");
+const char kNoCorpus[] = "The full picture corpus is not there (" GYRANO_SHARED_DIR "/corpus/pictures); "
+                         "only the pictures in tests/data were read.";
 // Marks a reference decoded by Qt's BMP reader instead of ours.
 const QString kQtPrefix = QStringLiteral("qt:");
 
 struct CorpusFile {
+    QString root;
     QString path;
     QString status;
 };
 
+// The pictures in the tree (good ones under g/, damaged ones under b/), then the
+// corpus's when it is there.
 QList<CorpusFile> corpusFiles()
 {
     QList<CorpusFile> files;
+    for (const QString& kind : {QStringLiteral("g"), QStringLiteral("b")}) {
+        const QString status = kind == QLatin1String("g") ? QStringLiteral("valid") : QStringLiteral("malformed");
+        for (const QString& name : QDir(kBmpSuite + QLatin1Char('/') + kind).entryList(QDir::Files, QDir::Name))
+            files.append({kTestData, QStringLiteral("bmpsuite/") + kind + QLatin1Char('/') + name, status});
+    }
     QFile manifest(kCorpus + QStringLiteral("/MANIFEST.tsv"));
     if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text))
         return files;
     while (!manifest.atEnd()) {
         const QList<QByteArray> fields = manifest.readLine().trimmed().split('\t');
         if (fields.size() >= 4)
-            files.append({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[3])});
+            files.append({kCorpus, QString::fromUtf8(fields[0]), QString::fromUtf8(fields[3])});
     }
     return files;
+}
+
+QString rowName(const CorpusFile& f)
+{
+    return (f.root == kTestData ? QStringLiteral("tree ") : QStringLiteral("corpus ")) + f.path;
 }
 
 // Little-endian fields, zero past the end.
@@ -224,6 +246,66 @@ QImage fromPixels(int width, const QList<QRgb>& pixels)
     return image;
 }
 
+// A copy of the bytes that ends where readable memory ends, so that reading one
+// byte past them faults in any build.
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes(const QByteArray& data)
+    {
+        const qsizetype page = sysconf(_SC_PAGESIZE);
+        const qsizetype span = (data.size() + page - 1) / page * page;
+        m_size = span + page;
+        void* base = mmap(nullptr, size_t(m_size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            return;
+        m_base = static_cast<char*>(base);
+        mprotect(m_base + span, size_t(page), PROT_NONE);
+        char* start = m_base + span - data.size();
+        memcpy(start, data.constData(), size_t(data.size()));
+        m_data = QByteArray::fromRawData(start, data.size());
+    }
+    ~GuardedBytes()
+    {
+        if (m_base)
+            munmap(m_base, size_t(m_size));
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    const QByteArray& data() const { return m_data; }
+
+private:
+    char* m_base = nullptr;
+    qsizetype m_size = 0;
+    QByteArray m_data;
+};
+
+// An RLE8 bitmap of the given size that only ends its lines: tiny, however large.
+QByteArray emptyRle8(qint32 width, qint32 height)
+{
+    QByteArray codes;
+    for (qint32 y = 0; y < height; ++y)
+        codes += QByteArray("\x00\x00", 2);
+    return bmp(width, height, 8, 1, kPalette, codes + QByteArray("\x00\x01", 2));
+}
+
+QByteArray regression(const char* name)
+{
+    const QByteArray data = ReadAll(kTestData + QStringLiteral("/regressions/") + QLatin1String(name));
+    if (data.isEmpty())
+        qFatal("tests/data/regressions/%s is missing", name);
+    return data;
+}
+
+// The picture the save tests write, and the size of its file.
+QImage savedPicture()
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(kBlue);
+    return image;
+}
+const qint64 kSavedSize = 54 + 900 * 200;
+
 } // namespace
 
 class TestPictureFile : public QObject
@@ -231,6 +313,8 @@ class TestPictureFile : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { PictureFile::PrepareDecoders(); }
+    void fullCorpus();
     void validFiles_data();
     void validFiles();
     void doubtfulFiles_data();
@@ -246,6 +330,11 @@ private Q_SLOTS:
     void rleFileName();
     void hostileHeaders_data();
     void hostileHeaders();
+    void pixelLimit_data();
+    void pixelLimit();
+    void decodersShareOneLimit();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
     void hugeMetafileFrameIsScaledDown();
     void riskyMetafileText_data();
     void riskyMetafileText();
@@ -255,25 +344,33 @@ private Q_SLOTS:
     void saveFlattensAlpha();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void saveWithRoomForEveryByte();
+    void saveIntoReadOnlyFolder_data();
+    void saveIntoReadOnlyFolder();
 };
+
+void TestPictureFile::fullCorpus()
+{
+    if (!QFile::exists(kCorpus + QStringLiteral("/MANIFEST.tsv")))
+        QSKIP(kNoCorpus);
+}
 
 void TestPictureFile::validFiles_data()
 {
+    QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("path");
-    const QList<CorpusFile> files = corpusFiles();
-    if (files.isEmpty())
-        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
-    for (const CorpusFile& f : files) {
+    for (const CorpusFile& f : corpusFiles()) {
         if (f.status == QLatin1String("valid"))
-            QTest::newRow(qPrintable(f.path)) << f.path;
+            QTest::newRow(qPrintable(rowName(f))) << f.root << f.path;
     }
 }
 
 void TestPictureFile::validFiles()
 {
+    QFETCH(QString, root);
     QFETCH(QString, path);
     QString error;
-    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path, &error);
+    const QImage image = PictureFile::Load(root + QLatin1Char('/') + path, &error);
     if (knownRefused().contains(path)) {
         QVERIFY2(image.isNull(), qPrintable(knownRefused().value(path) + QStringLiteral(" unexpectedly loaded")));
         QVERIFY(!error.isEmpty());
@@ -281,7 +378,7 @@ void TestPictureFile::validFiles()
     }
     QVERIFY2(!image.isNull(), qPrintable(error));
     QCOMPARE(image.format(), QImage::Format_RGB32);
-    const QSize expected = headerSize(ReadAll(kCorpus + QLatin1Char('/') + path));
+    const QSize expected = headerSize(ReadAll(root + QLatin1Char('/') + path));
     if (expected.isValid())
         QCOMPARE(image.size(), expected);
     else
@@ -290,13 +387,11 @@ void TestPictureFile::validFiles()
 
 void TestPictureFile::doubtfulFiles_data()
 {
+    QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("path");
-    const QList<CorpusFile> files = corpusFiles();
-    if (files.isEmpty())
-        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
-    for (const CorpusFile& f : files) {
+    for (const CorpusFile& f : corpusFiles()) {
         if (f.status != QLatin1String("valid"))
-            QTest::newRow(qPrintable(f.status + QLatin1Char(' ') + f.path)) << f.path;
+            QTest::newRow(qPrintable(f.status + QLatin1Char(' ') + rowName(f))) << f.root << f.path;
     }
 }
 
@@ -304,9 +399,10 @@ void TestPictureFile::doubtfulFiles_data()
 // nothing may crash, hang, or come back half-made.
 void TestPictureFile::doubtfulFiles()
 {
+    QFETCH(QString, root);
     QFETCH(QString, path);
     QString error;
-    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path, &error);
+    const QImage image = PictureFile::Load(root + QLatin1Char('/') + path, &error);
     if (image.isNull()) {
         QVERIFY(!error.isEmpty());
     } else {
@@ -314,7 +410,7 @@ void TestPictureFile::doubtfulFiles()
         QVERIFY(PictureFile::SizeAllowed(image.width(), image.height()));
     }
     // The same bytes from memory give the same answer.
-    const QImage again = PictureFile::LoadFromData(ReadAll(kCorpus + QLatin1Char('/') + path));
+    const QImage again = PictureFile::LoadFromData(ReadAll(root + QLatin1Char('/') + path));
     QCOMPARE(again.isNull(), image.isNull());
 }
 
@@ -322,9 +418,7 @@ void TestPictureFile::sameBitmapEncodedDifferently_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reference");
-    if (!QDir(kCorpus).exists())
-        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
-    const QString g = QStringLiteral("bmpsuite/g/");
+    const QString g = QStringLiteral("g/");
     const QString rgb24 = g + QStringLiteral("rgb24.bmp");
     const QString pal8 = g + QStringLiteral("pal8.bmp");
     const QString pal4 = g + QStringLiteral("pal4.bmp");
@@ -365,11 +459,11 @@ void TestPictureFile::sameBitmapEncodedDifferently()
 {
     QFETCH(QString, path);
     QFETCH(QString, reference);
-    const QImage image = PictureFile::Load(kCorpus + QLatin1Char('/') + path);
+    const QImage image = PictureFile::Load(kBmpSuite + QLatin1Char('/') + path);
     const QImage expected = reference.startsWith(kQtPrefix)
-                                ? QImage(kCorpus + QLatin1Char('/') + reference.mid(kQtPrefix.size()), "BMP")
+                                ? QImage(kBmpSuite + QLatin1Char('/') + reference.mid(kQtPrefix.size()), "BMP")
                                       .convertToFormat(QImage::Format_RGB32)
-                                : PictureFile::Load(kCorpus + QLatin1Char('/') + reference);
+                                : PictureFile::Load(kBmpSuite + QLatin1Char('/') + reference);
     QVERIFY(!image.isNull());
     QVERIFY(!expected.isNull());
     QCOMPARE(image, expected);
@@ -381,7 +475,7 @@ void TestPictureFile::iconTransparencyIsWhite_data()
     QTest::addColumn<QPoint>("transparent");
     QTest::addColumn<QPoint>("opaque");
     if (!QDir(kCorpus).exists())
-        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+        QSKIP(kNoCorpus);
     QTest::newRow("alpha channel") << QStringLiteral("cur/faint/24bipp-6x6.cur") << QPoint(0, 0) << QPoint(1, 1);
     QTest::newRow("AND mask") << QStringLiteral("ico/pillow/hopper_mask.ico") << QPoint(0, 0) << QPoint(4, 0);
     QTest::newRow("cursor") << QStringLiteral("cur/pillow/deerstalker.cur") << QPoint(7, 0) << QPoint(0, 1);
@@ -403,7 +497,7 @@ void TestPictureFile::metafileHasInk_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("minInkPercent");
     if (!QDir(kCorpus).exists())
-        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+        QSKIP(kNoCorpus);
     QTest::newRow("wmf circle") << QStringLiteral("wmf/pillow/drawing.wmf") << 50;
     QTest::newRow("wmf van") << QStringLiteral("wmf/libwmf/2doorvan.wmf") << 10;
     QTest::newRow("wmf text") << QStringLiteral("wmf/libwmf/text.wmf") << 3;
@@ -469,12 +563,10 @@ void TestPictureFile::rleCodes()
 // A .rle file is an RLE bitmap under another name; content decides.
 void TestPictureFile::rleFileName()
 {
-    const QString source = kCorpus + QStringLiteral("/rle/pillow/hopper_rle8.bmp");
-    if (!QFile::exists(source))
-        QSKIP("The picture corpus is not there (GYRANO_SHARED_DIR/corpus/pictures).");
+    const QString source = kBmpSuite + QStringLiteral("/g/pal8rle.bmp");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString renamed = dir.filePath(QStringLiteral("hopper.rle"));
+    const QString renamed = dir.filePath(QStringLiteral("pal8.rle"));
     QVERIFY(QFile::copy(source, renamed));
     const QImage image = PictureFile::Load(renamed);
     QVERIFY(!image.isNull());
@@ -511,15 +603,105 @@ void TestPictureFile::hostileHeaders_data()
     QTest::newRow("cursor with no images") << QByteArray("\x00\x00\x02\x00\x00\x00", 6);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("text") << QByteArray("This is not a picture.\n");
+    // The palette would be read up to the pixel offset, past the end of the file.
+    QTest::newRow("bmp pixel offset past the end") << regression("bmp-palette-overread.bmp");
+    QTest::newRow("rle8 11585 x 11585 in 1080 bytes") << regression("rle8-bomb-11585.bmp");
+    QTest::newRow("ico png entry 6000 x 6000") << regression("ico-png-6000.ico");
+    // Qt reads the screen size, 1 x 1 here, before the frames decide the picture's.
+    QTest::newRow("gif frame 65535 x 2000") << regression("gif-65535x2000.gif");
+    QTest::newRow("gif decoding to 1 x 37633") << regression("gif-side-over-limit-1x37633.gif");
 }
 
 void TestPictureFile::hostileHeaders()
 {
     QFETCH(QByteArray, file);
+    const GuardedBytes guarded(file);
+    for (const QByteArray& data : {file, guarded.data()}) {
+        QString error;
+        const QImage image = PictureFile::LoadFromData(data, &error);
+        QVERIFY(image.isNull());
+        QVERIFY(!error.isEmpty());
+    }
+}
+
+void TestPictureFile::pixelLimit_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loads");
+    const qint64 side = qint64(1) << 12;
+    QTest::newRow("4096 x 4096, the most pixels") << emptyRle8(side, side) << true;
+    QTest::newRow("4097 x 4096") << emptyRle8(side + 1, side) << false;
+    QTest::newRow("4096 x 4097") << emptyRle8(side, side + 1) << false;
+    QTest::newRow("1 x 32768, the longest side") << emptyRle8(1, 32768) << true;
+    QTest::newRow("1 x 32769") << emptyRle8(1, 32769) << false;
+    QTest::newRow("32769 x 1") << emptyRle8(32769, 1) << false;
+}
+
+void TestPictureFile::pixelLimit()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loads);
     QString error;
     const QImage image = PictureFile::LoadFromData(file, &error);
-    QVERIFY(image.isNull());
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(image.isNull() != loads, qPrintable(error));
+    if (!loads)
+        QVERIFY2(error.contains(QLatin1String("too large")), qPrintable(error));
+}
+
+// Qt's decoders all work under one allocation limit, whatever was read before.
+void TestPictureFile::decodersShareOneLimit()
+{
+    QCOMPARE(QImageReader::allocationLimit(), PictureFile::kQtAllocationLimitMiB);
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPEG"));
+    for (const QByteArray& data : {jpeg.data(), regression("gif-65535x2000.gif"), regression("ico-png-6000.ico")}) {
+        PictureFile::LoadFromData(data);
+        QCOMPARE(QImageReader::allocationLimit(), PictureFile::kQtAllocationLimitMiB);
+    }
+    // The limit leaves room for the largest picture at 64 bits a pixel.
+    QVERIFY(qint64(PictureFile::kQtAllocationLimitMiB) << 20 >= PictureFile::kMaxPixels * 8);
+}
+
+// Only regular files are read: a pipe must not block, a device must not be read at all.
+void TestPictureFile::onlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("pipe") << QStringLiteral("fifo") << false;
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero") << false;
+    QTest::newRow("folder") << QStringLiteral("folder") << false;
+    QTest::newRow("link to a picture") << QStringLiteral("link") << true;
+}
+
+void TestPictureFile::onlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, loads);
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(kind);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(kind));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(kBmpSuite + QStringLiteral("/g/pal8.bmp"), path));
+    } else {
+        path = kind;
+    }
+    QString error;
+    const QImage image = PictureFile::Load(path, &error);
+    QCOMPARE(!image.isNull(), loads);
+    if (!loads)
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(QLatin1String("regular file")),
+                 qPrintable(error));
+#else
+    Q_UNUSED(kind);
+    Q_UNUSED(loads);
+    QSKIP("Needs pipes and devices.");
+#endif
 }
 
 // A metafile is vector art: a frame of a kilometre is drawn smaller, not refused.
@@ -658,15 +840,23 @@ void TestPictureFile::saveFlattensAlpha()
 void TestPictureFile::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("missing directory") << QStringLiteral("missing");
-    QTest::newRow("read-only directory") << QStringLiteral("readonly");
-    QTest::newRow("parent is a file") << QStringLiteral("notdir");
-    QTest::newRow("disk full while writing") << QStringLiteral("full");
+    QTest::addColumn<qint64>("room"); // bytes the disk takes, for "full"
+    const qint64 size = kSavedSize;
+    QTest::newRow("missing directory") << QStringLiteral("missing") << qint64(0);
+    QTest::newRow("read-only directory and file") << QStringLiteral("readonly") << qint64(0);
+    QTest::newRow("parent is a file") << QStringLiteral("notdir") << qint64(0);
+    QTest::newRow("disk full at the first byte") << QStringLiteral("full") << qint64(0);
+    QTest::newRow("disk full in the header") << QStringLiteral("full") << qint64(20);
+    QTest::newRow("disk full half way") << QStringLiteral("full") << size / 2;
+    // The last buffered chunk reaches the disk only when the file is flushed.
+    QTest::newRow("disk full in the last chunk") << QStringLiteral("full") << size - 1000;
+    QTest::newRow("disk full at the last byte") << QStringLiteral("full") << size - 1;
 }
 
 void TestPictureFile::failedSaveKeepsOldFile()
 {
     QFETCH(QString, how);
+    QFETCH(qint64, room);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray old("an older file that must survive");
@@ -675,8 +865,7 @@ void TestPictureFile::failedSaveKeepsOldFile()
     QVERIFY(oldFile.open(QIODevice::WriteOnly));
     oldFile.write(old);
     oldFile.close();
-    QImage image(300, 200, QImage::Format_RGB32);
-    image.fill(kBlue);
+    const QImage image = savedPicture();
     QString error;
     bool saved = true;
 
@@ -685,17 +874,14 @@ void TestPictureFile::failedSaveKeepsOldFile()
     } else if (how == QLatin1String("notdir")) {
         saved = PictureFile::SaveBmp(image, path + QStringLiteral("/new.bmp"), &error);
     } else if (how == QLatin1String("readonly")) {
-#ifdef Q_OS_UNIX
-        if (geteuid() == 0)
-            QSKIP("Directory permissions do not bind root; the 'disk full' row covers a failed write.");
-#endif
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const ReadOnlyFolder folder(dir.path());
+        QVERIFY(folder.Active());
         saved = PictureFile::SaveBmp(image, path, &error);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
 #ifdef Q_OS_UNIX
         // A file size limit makes the write itself fail, for root too.
-        const DiskFull full;
+        const DiskFull full{rlim_t(room)};
         QVERIFY(full.Active());
         saved = PictureFile::SaveBmp(image, path, &error);
 #else
@@ -703,8 +889,57 @@ void TestPictureFile::failedSaveKeepsOldFile()
 #endif
     }
     QVERIFY(!saved);
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QDir::toNativeSeparators(dir.path())), qPrintable(error));
     QCOMPARE(ReadAll(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.bmp")});
+}
+
+void TestPictureFile::saveWithRoomForEveryByte()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("exact.bmp"));
+    bool saved = false;
+    {
+        const DiskFull full{rlim_t(kSavedSize)};
+        QVERIFY(full.Active());
+        saved = PictureFile::SaveBmp(savedPicture(), path);
+    }
+    QVERIFY(saved);
+    QCOMPARE(PictureFile::Load(path), savedPicture());
+}
+
+// A folder that takes no new files still lets its writable files be rewritten.
+void TestPictureFile::saveIntoReadOnlyFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("the existing file is written in place") << QStringLiteral("old.bmp") << true;
+    QTest::newRow("a new file cannot be made") << QStringLiteral("new.bmp") << false;
+}
+
+void TestPictureFile::saveIntoReadOnlyFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile old(dir.filePath(QStringLiteral("old.bmp")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older, longer file than the new one, which must not keep a tail of it");
+    old.close();
+    const QImage image = fromPixels(2, {kRed, kBlue});
+    QString error;
+    bool result = !saved;
+    {
+        const ReadOnlyFolder folder(dir.path());
+        QVERIFY(folder.Active());
+        result = PictureFile::SaveBmp(image, dir.filePath(name), &error);
+    }
+    QCOMPARE(result, saved);
+    if (saved)
+        QCOMPARE(PictureFile::Load(dir.filePath(name)), image);
+    else
+        QVERIFY(!error.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.bmp")});
 }
 

@@ -41,7 +41,9 @@ private Q_SLOTS:
     void saveAsRefusesOtherNames();
     void yesThenCancelGoesOn();
     void saveLoadRoundTrip();
+    void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void saveIntoReadOnlyFolder();
     void saveOverLoadedPictureGoesThroughSaveAs();
     void unreadableFileChangesNothing();
     void loadedPictureUnderCurves();
@@ -443,8 +445,21 @@ void TestMainFiles::saveLoadRoundTrip()
     QCOMPARE(f.Pic1().Top(), 0.0f);
 }
 
+void TestMainFiles::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<double>("share"); // of the new file that reaches the disk
+    QTest::newRow("Save, disk full at once") << false << 0.0;
+    QTest::newRow("Save, disk full half way") << false << 0.5;
+    QTest::newRow("Save, disk full at the last byte") << false << 1.0;
+    QTest::newRow("Save As, disk full half way") << true << 0.5;
+    QTest::newRow("Save As, disk full at the last byte") << true << 1.0;
+}
+
 void TestMainFiles::failedSaveKeepsOldFile()
 {
+    QFETCH(bool, saveAs);
+    QFETCH(double, share);
     frmMain& f = fixture.StartUp();
     MainWindowFixture::QuickSettings(f);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
@@ -455,13 +470,50 @@ void TestMainFiles::failedSaveKeepsOldFile()
     QVERIFY(!before.isEmpty());
     // The disk fills up during the next save: it fails and must not touch the old file.
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    if (saveAs)
+        App().FileName = QStringLiteral("other.bmp");
+    const qint64 size = before.size();
     {
-        const DiskFull full;
+        const DiskFull full{rlim_t(std::min<qint64>(qint64(size * share), size - 1))};
         QVERIFY(full.Active());
-        f.mnuFileSave->trigger();
+        (saveAs ? f.mnuFileSaveAs : f.mnuFileSave)->trigger();
     }
     QCOMPARE(ReadAll(path), before);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*keep.bmp*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("keep.bmp")});
     QCOMPARE(App().IsModified, kTrue);
+    QCOMPARE(App().FileName, saveAs ? QStringLiteral("other.bmp") : path);
+    // The user is told which file was not saved, and why.
+    QCOMPARE(fixture.boxes.size(), 1);
+    const MessageBox::Request& box = fixture.boxes[0];
+    QVERIFY2(box.prompt.startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": "))
+                 && box.prompt.size() > QDir::toNativeSeparators(path).size() + 16,
+             qPrintable(box.prompt));
+    QCOMPARE(box.style, MessageBox::kCritical | MessageBox::kSystemModal);
+    QCOMPARE(box.title, MessageBox::ApplicationTitle());
+}
+
+// A folder that takes no new files: Save and Save As write the existing file in place.
+void TestMainFiles::saveIntoReadOnlyFolder()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    const QString path = Path(QStringLiteral("kept.bmp"));
+    QVERIFY(PictureFile::SaveBmp(QImage(3, 3, QImage::Format_RGB32), path));
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.AnswerFile(path);
+    {
+        const ReadOnlyFolder folder(dir.path());
+        QVERIFY(folder.Active());
+        f.mnuFileSaveAs->trigger();
+        QCOMPARE(App().IsModified, kFalse);
+        QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+        f.mnuFileSave->trigger();
+    }
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(App().IsModified, kFalse);
+    QCOMPARE(App().HasFileName, kTrue);
+    QCOMPARE(PictureFile::Load(path), f.Pic1().PersistentImage());
 }
 
 void TestMainFiles::saveOverLoadedPictureGoesThroughSaveAs()
