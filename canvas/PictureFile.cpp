@@ -16,6 +16,8 @@
 #include <QtEndian>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,18 +149,20 @@ QImage Load(const QString& path, QString* error)
 {
     const QString shown = QDir::toNativeSeparators(path);
     // A pipe or a device would block the open or never end; only regular files are pictures.
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
         return refuse<QImage>(error, tr("%1 is not a regular file.").arg(shown));
     QFile file(path);
 #ifdef Q_OS_UNIX
     // The name may be swapped for a pipe after the check: open without waiting for a
     // writer, and check what was opened.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse<QImage>(error, tr("Cannot open %1: %2").arg(shown, qt_error_string(errno)));
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        return refuse<QImage>(error, tr("Cannot open %1 as a regular file.").arg(shown));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse<QImage>(error, tr("%1 is not a regular file.").arg(shown));
     }
     const bool opened = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     if (!opened)
