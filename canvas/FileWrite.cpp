@@ -12,7 +12,8 @@ namespace {
 bool Refuse(QString* error, const QString& path, const QString& why)
 {
     if (error)
-        *error = QCoreApplication::translate("FileWrite", "Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
+        *error
+            = QCoreApplication::translate("FileWrite", "Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
     return false;
 }
 } // namespace

@@ -201,8 +201,9 @@ void TestDrawingReport::cancelOrNoNameWritesNothing()
     answer = Path(QStringLiteral("missing-folder/report.txt"));
     SaveReport(dialog, nullptr); // cannot be created, and the user is told
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told[0].startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(answer) + QStringLiteral(": ")),
-             qPrintable(told[0]));
+    QVERIFY2(
+        told[0].startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(answer) + QStringLiteral(": ")),
+        qPrintable(told[0]));
     CommonDialog::SetResponder([&](Kind, CommonDialog& d) {
         ++asked;
         d.FileName.clear();

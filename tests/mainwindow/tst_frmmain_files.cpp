@@ -486,9 +486,10 @@ void TestMainFiles::failedSaveKeepsOldFile()
     // The user is told which file was not saved, and why.
     QCOMPARE(fixture.boxes.size(), 1);
     const MessageBox::Request& box = fixture.boxes[0];
-    QVERIFY2(box.prompt.startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": "))
-                 && box.prompt.size() > QDir::toNativeSeparators(path).size() + 16,
-             qPrintable(box.prompt));
+    QVERIFY2(
+        box.prompt.startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": "))
+            && box.prompt.size() > QDir::toNativeSeparators(path).size() + 16,
+        qPrintable(box.prompt));
     QCOMPARE(box.style, MessageBox::kCritical | MessageBox::kSystemModal);
     QCOMPARE(box.title, MessageBox::ApplicationTitle());
 }
