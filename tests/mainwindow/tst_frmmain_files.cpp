@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 using Kind = CommonDialog::Kind;
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void failedSaveKeepsOldFile();
     void saveIntoReadOnlyFolder();
     void saveOverLoadedPictureGoesThroughSaveAs();
+    void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
     void loadedPictureUnderCurves();
     void commandsBetweenTurns();
@@ -539,15 +542,30 @@ void TestMainFiles::saveOverLoadedPictureGoesThroughSaveAs()
     QCOMPARE(ReadAll(jpeg), original);
 }
 
+void TestMainFiles::unreadableFileChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("not a picture") << QStringLiteral("junk");
+    QTest::newRow("a picture over the pixel limit") << QStringLiteral("huge");
+    QTest::newRow("a pipe, which must not block") << QStringLiteral("fifo");
+}
+
 void TestMainFiles::unreadableFileChangesNothing()
 {
+    QFETCH(QString, kind);
     frmMain& f = fixture.StartUp();
-    const QString junk = Path(QStringLiteral("junk.bmp"));
-    QFile file(junk);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("BM this is not a picture at all");
-    file.close();
-    fixture.AnswerFile(junk);
+    const QString path = Path(kind + QStringLiteral(".bmp"));
+    QFile::remove(path);
+    if (kind == QLatin1String("junk")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BM this is not a picture at all");
+    } else if (kind == QLatin1String("huge")) {
+        QVERIFY(QFile::copy(QStringLiteral(GYRANO_TEST_DATA "/regressions/rle8-bomb-11585.bmp"), path));
+    } else {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    fixture.AnswerFile(path);
     f.mnuLoad->trigger();
     QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
     QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - New.bmp"));
