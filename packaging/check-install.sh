@@ -27,7 +27,12 @@ if [ ! -e "$cache/etc/debian_version" ]; then
 fi
 
 root="$(mktemp -d /var/tmp/tesmar-gyrano-root.XXXXXX)"
+started=() # processes running inside the root
 cleanup() {
+    if [ ${#started[@]} -gt 0 ]; then
+        kill "${started[@]}" 2>/dev/null || true
+        wait "${started[@]}" 2>/dev/null || true
+    fi
     umount "$root/dev/pts" 2>/dev/null || true
     umount "$root/proc" 2>/dev/null || true
     rm -rf --one-file-system "$root"
@@ -36,7 +41,9 @@ trap cleanup EXIT
 cp -a "$cache/." "$root/"
 mount -t proc proc "$root/proc"
 mount -t devpts devpts "$root/dev/pts"
+# chroot and env exec, so a command started in the background keeps the pid in $!.
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+root_env=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin)
 
 cp "${debs[0]}" "$root/tmp/"
 in_root apt-get update
@@ -73,4 +80,55 @@ in_root apt-get install -y --no-install-recommends libqt6test6
 cp "$probe" "$root/usr/lib/tesmar-gyrano/"
 ln -s /usr/lib/tesmar-gyrano/tst_programfolder "$root/usr/local/bin/tst_programfolder"
 in_root "${run_env[@]}" /usr/local/bin/tst_programfolder
+echo "== the installed program on an X server: the About box and the Examples window open their files"
+in_root apt-get install -y --no-install-recommends xvfb xdotool inotify-tools
+"${root_env[@]}" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$root/tmp/display" 2>/dev/null &
+started+=($!)
+for _ in $(seq 40); do
+    [ -s "$root/tmp/display" ] && break
+    sleep 0.25
+done
+[ -s "$root/tmp/display" ] || { echo "no X server" >&2; exit 1; }
+x_env=(DISPLAY=":$(head -n1 "$root/tmp/display")" XDG_RUNTIME_DIR=/tmp/runtime HOME=/tmp)
+# Successful opens of the files beside the program, as the kernel reports them.
+"${root_env[@]}" inotifywait -m -q -r -e open --format '%w%f' /usr/lib/tesmar-gyrano >"$root/tmp/opened" 2>&1 &
+started+=($!)
+sleep 1
+"${root_env[@]}" "${x_env[@]}" /usr/bin/tesmar-gyrano >"$root/tmp/x-program.log" 2>&1 &
+program=$!
+started+=("$program")
+xdo() { in_root "${x_env[@]}" timeout 20 xdotool "$@"; }
+opened() {
+    local i
+    for i in $(seq 40); do
+        grep -qxF "$1" "$root/tmp/opened" && return 0
+        sleep 0.25
+    done
+    echo "the program did not open $1" >&2
+    return 1
+}
+main="$(xdo search --sync --onlyvisible --name '^Tesmar Gyrano - New\.bmp$' | head -n1)"
+xdo search --sync --onlyvisible --name '^Colors$' >/dev/null
+xdo windowfocus --sync "$main" key ctrl+h
+about="$(xdo search --sync --onlyvisible --name '^About Gyrano$' | head -n1)"
+opened /usr/lib/tesmar-gyrano/About.txt
+xdo windowfocus --sync "$about" key Escape
+xdo windowfocus --sync "$main" key alt+t a
+xdo search --sync --onlyvisible --name '^Examples$' >/dev/null
+opened /usr/lib/tesmar-gyrano/examples/Examples.exm
+picture="$(grep -m1 -i '^file=' "$root/usr/lib/tesmar-gyrano/examples/Examples.exm" | cut -d= -f2- | tr -d '\r')"
+opened "/usr/lib/tesmar-gyrano/examples/$picture"
+# Exit with nothing drawn asks no question.
+xdo windowfocus --sync "$main" key ctrl+q
+for _ in $(seq 40); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.25
+done
+kill -0 "$program" 2>/dev/null && { echo "the program did not exit" >&2; exit 1; }
+status=0
+wait "$program" || status=$?
+cat "$root/tmp/opened"
+[ "$status" -eq 0 ] || { cat "$root/tmp/x-program.log"; echo "the program exited with status $status" >&2; exit 1; }
+echo ok
+
 echo "installed package checked"
