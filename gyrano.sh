@@ -63,7 +63,9 @@ package-check)
     packages+=("${packaging_packages[@]}" debootstrap)
     install_missing
     build_package
-    "$here/packaging/check-install.sh" "$build"
+    root=()
+    [ "$(id -u)" -ne 0 ] && root=(sudo)
+    "${root[@]}" "$here/packaging/check-install.sh" "$build"
     ;;
 *)
     echo "usage: $0 run|test|package|package-check" >&2

@@ -6,6 +6,7 @@
 # debootstrap; downloads nothing but Debian packages. The bare root is made once and kept
 # in GYRANO_CHROOT_CACHE; every check runs in a fresh copy of it.
 set -euo pipefail
+[ "$(id -u)" -eq 0 ] || { echo "$0 needs root (debootstrap, chroot, mount)" >&2; exit 1; }
 
 build="$(realpath "${1:?usage: $0 BUILD_DIR}")"
 shopt -s nullglob
@@ -80,6 +81,7 @@ in_root apt-get install -y --no-install-recommends libqt6test6
 cp "$probe" "$root/usr/lib/tesmar-gyrano/"
 ln -s /usr/lib/tesmar-gyrano/tst_programfolder "$root/usr/local/bin/tst_programfolder"
 in_root "${run_env[@]}" /usr/local/bin/tst_programfolder
+
 echo "== the installed program on an X server: the About box and the Examples window open their files"
 in_root apt-get install -y --no-install-recommends xvfb xdotool inotify-tools
 "${root_env[@]}" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$root/tmp/display" 2>/dev/null &
