@@ -2,6 +2,8 @@
 # Builds Tesmar Gyrano on Debian or Ubuntu, installing missing packages first.
 #   ./gyrano.sh run    build and start the program
 #   ./gyrano.sh test   build and run the whole test suite
+#   ./gyrano.sh package         build the Debian package in the build folder and check it with lintian
+#   ./gyrano.sh package-check   the same, then install it into a fresh Debian 12 root and start it there
 # Set GYRANO_BUILD_DIR to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
 set -euo pipefail
 
@@ -9,6 +11,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${GYRANO_BUILD_DIR:-$here/build}"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libemf2svg-dev libuemf-dev libwmf-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation)
+
+# Only for building and checking the package.
+packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream)
 
 install_missing() {
     local missing=()
@@ -29,6 +34,14 @@ build_all() {
     cmake --build "$build" --parallel
 }
 
+build_package() {
+    build_all
+    (cd "$build" && rm -f tesmar-gyrano_*.deb && cpack -G DEB)
+    lintian --fail-on error "$build"/tesmar-gyrano_*.deb
+    desktop-file-validate "$here/resources/tesmar-gyrano.desktop"
+    appstreamcli validate --no-net "$here"/packaging/*.metainfo.xml
+}
+
 case "${1:-}" in
 run)
     install_missing
@@ -41,8 +54,21 @@ test)
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
     ;;
+package)
+    packages+=("${packaging_packages[@]}")
+    install_missing
+    build_package
+    ;;
+package-check)
+    packages+=("${packaging_packages[@]}" debootstrap)
+    install_missing
+    build_package
+    root=()
+    [ "$(id -u)" -ne 0 ] && root=(sudo)
+    "${root[@]}" "$here/packaging/check-install.sh" "$build"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package|package-check" >&2
     exit 2
     ;;
 esac
