@@ -366,6 +366,7 @@ bool WriteSvg(const VectorShadow& shadow, QIODevice& device)
 
 void PaintVectors(QPainter& painter, const VectorShadow& shadow)
 {
+    constexpr qsizetype kPiecePoints = 64;
     const QSize size = shadow.Size();
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(size)), Qt::IntersectClip);
@@ -383,12 +384,18 @@ void PaintVectors(QPainter& painter, const VectorShadow& shadow)
         for (const ShadowTurn& turn : r.turns) {
             pen.setWidthF(r.run.penMode ? turn.width : 1);
             painter.setPen(pen);
+            // Short pieces that share their ends: a whole turn crosses itself so often that
+            // stroking it as one path is many times slower, and round caps join the pieces.
             QPolygonF points;
             ForEachTurnPoint(r.run, turn, [&](double x, double y) {
                 if (r.run.penMode)
                     points << QPointF(static_cast<float>(x), static_cast<float>(y));
                 else
                     points << QPointF(x, y);
+                if (points.size() == kPiecePoints) {
+                    painter.drawPolyline(points);
+                    points = QPolygonF{points.constLast()};
+                }
             });
             painter.drawPolyline(points);
         }
@@ -448,10 +455,15 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
         written = WritePdf(shadow, device);
         break;
     case Format::Png: {
-        QImageWriter writer(&device, "png");
+        // Encoded in memory first: the PNG writer leaks a row when the file fails under it.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
         written = writer.write(picture);
         if (!written)
             why = writer.errorString();
+        written = written && device.write(bytes) == bytes.size();
         break;
     }
     }

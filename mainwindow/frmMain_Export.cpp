@@ -78,7 +78,12 @@ void frmMain::mnuFileExport_Click()
     const VectorExport::Choice& choice = choices.at(VectorExport::ChoiceFor(choices, dialog.FilterIndex, dialog.FileName));
     const QString path = VectorExport::WithSuffix(dialog.FileName, choice);
     QString why;
-    if (!VectorExport::Export(m_shadow, choice, path, &why))
+    // The largest drawings take seconds at the larger scales.
+    const int16_t pointer = MousePointer();
+    SetMousePointer(mdlGyrano::kPointerHourglass);
+    const bool exported = VectorExport::Export(m_shadow, choice, path, &why);
+    SetMousePointer(pointer);
+    if (!exported)
         MessageBox::Show(QStringLiteral("The drawing could not be exported to \"%1\".\n%2").arg(path, why),
                          MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }
