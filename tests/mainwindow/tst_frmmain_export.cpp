@@ -301,6 +301,14 @@ void TestMainExport::AddPixelRows()
         f.HScroll3->setValue(-32);
         s.Run(f);
     });
+    QTest::newRow("new canvas, then a run") << Steps([=](frmMain& f, Scene& s) {
+        quick(f);
+        s.Run(f);
+        f.mnuFileNew->trigger();
+        App().CenterX = 90;
+        App().CenterY = 90;
+        s.Run(f);
+    });
     QTest::newRow("loaded picture") << Steps([=](frmMain& f, Scene& s) {
         quick(f);
         s.LoadPicture(f);
