@@ -10,7 +10,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${GYRANO_BUILD_DIR:-$here/build}"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libemf2svg-dev libuemf-dev libwmf-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation)
+          libemf2svg-dev libuemf-dev libwmf-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
+          libxml2-utils w3c-sgml-lib)
 
 # Only for building and checking the package.
 packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream)

@@ -42,6 +42,7 @@ void DrawCurve(DrawingHost& host)
     const auto n = static_cast<int16_t>(turns);
     // PenColor is fixed for the run, so its conversion is made once.
     const auto colour = static_cast<OleColor>(std::lrint(app.PenColor));
+    host.RunStarted({R, r, d, app.AngleStep, mode == Mode::Pen, colour});
 
     for (int16_t i = 1; i <= n; ++i) {
         if (app.StopRequested != kFalse)
@@ -68,6 +69,7 @@ void DrawCurve(DrawingHost& host)
                 pic1.PSet(fx, fy, colour);
             }
         });
+        host.TurnDrawn(i, app.CenterX, app.CenterY, pic1.DrawWidth());
         pic.Refresh();
         host.NewValue(ProgressPercent(i, turns));
         host.PumpEvents();

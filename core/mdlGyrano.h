@@ -3,6 +3,7 @@
 #pragma once
 
 #include "canvas/PictureSurface.h"
+#include "core/VectorShadow.h"
 
 #include <QString>
 
@@ -33,6 +34,10 @@ public:
     virtual void Paint() = 0;
     // Lets pending window events run once.
     virtual void PumpEvents() = 0;
+    // Once per run before its first turn, and once per turn after its last point,
+    // so that the document can keep its drawing as vectors.
+    virtual void RunStarted(const RunRecord&) {}
+    virtual void TurnDrawn(int16_t /*turn*/, int32_t /*centreX*/, int32_t /*centreY*/, int16_t /*width*/) {}
 };
 
 namespace mdlGyrano {

@@ -308,8 +308,10 @@ void frmColors::cmdApply_Click()
     // The undo snapshot keeps the drawing and its old background.
     main.Picture1().SetPicture(main.Pic1().Image());
     main.Picture1().SetBackColor(main.Pic1().BackColor());
+    main.ShadowOf(main.Picture1()) = main.ShadowOf(main.Pic1());
     main.Pic().SetBackColor(colour);
     main.Pic1().SetBackColor(colour);
+    main.ShadowOf(main.Pic1()).SetBackColor(colour);
     App().IsModified = kTrue;
 }
 

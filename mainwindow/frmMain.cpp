@@ -142,6 +142,7 @@ frmMain::frmMain()
     BuildToolbar();
     ConnectHandlers();
     ConnectCanvas();
+    ConnectShadow();
 }
 
 frmMain::~frmMain()

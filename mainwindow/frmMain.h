@@ -3,6 +3,7 @@
 #pragma once
 
 #include "canvas/PictureSurface.h"
+#include "core/VectorShadow.h"
 #include "core/mdlGyrano.h"
 
 #include <QMainWindow>
@@ -77,6 +78,7 @@ public:
     void mnuLoad_Click();
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
+    void mnuFileExport_Click();
     void mnuFiuleExit_Click();
 
     // Printing, the report, positioning and the other windows.
@@ -115,6 +117,8 @@ public:
     PictureSurface& PicLine() { return m_PicLine; }
     PictureSurface& PicPenColor() { return m_PicPenColor; }
     PictureSurface& PicBGrColor() { return m_PicBGrColor; }
+    // The vector shadow of Pic1 or of a snapshot surface.
+    VectorShadow& ShadowOf(const PictureSurface& surface);
 
     // Controls, named as designed.
     QPushButton* cmdStart = nullptr;
@@ -149,6 +153,7 @@ public:
     QAction* mnuLoad = nullptr;
     QAction* mnuFileSave = nullptr;
     QAction* mnuFileSaveAs = nullptr;
+    QAction* mnuFileExport = nullptr;
     QAction* mnuFilePrint = nullptr;
     QAction* mnuFilePrintSetup = nullptr;
     QAction* mnuFiuleExit = nullptr;
@@ -182,12 +187,15 @@ private:
     void SetDrawingTimeText(const QString& text) override;
     void Paint() override { frmMain_Paint(); }
     void PumpEvents() override;
+    void RunStarted(const RunRecord& run) override;
+    void TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t width) override;
 
     void BuildLayout();
     void BuildMenus();
     void BuildToolbar();
     void ConnectHandlers();
     void ConnectCanvas();
+    void ConnectShadow();
     void LayoutBands();
     void DrawPenWidthSample();
     bool SavePrompt();
@@ -208,6 +216,9 @@ private:
     PictureSurface m_PicLine;
     PictureSurface m_PicPenColor;
     PictureSurface m_PicBGrColor;
+    VectorShadow m_shadow;
+    VectorShadow m_picture1Shadow;
+    VectorShadow m_picture2Shadow;
 
     QWidget* m_client = nullptr;
     PictureBox* m_PicLineBox = nullptr;

@@ -54,6 +54,7 @@ void frmMain::BuildMenus()
     mnuFile->addSeparator();
     mnuFileSave = MenuItem(mnuFile, QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuFileSaveAs = MenuItem(mnuFile, QStringLiteral("Save &as..."));
+    mnuFileExport = MenuItem(mnuFile, QStringLiteral("Expor&t..."));
     mnuFile->addSeparator();
     mnuFilePrint = MenuItem(mnuFile, QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P));
     mnuFilePrintSetup = MenuItem(mnuFile, QStringLiteral("Print set&up..."));
@@ -231,6 +232,7 @@ void frmMain::cmdClear_Click()
     TakeSnapshot(m_Picture1);
     m_Pic.Cls();
     m_Pic1.Cls();
+    m_shadow.Cls();
     app.IsModified = kFalse;
     app.HistoryCount = 0;
     RedimHistory(0, false);
@@ -254,6 +256,7 @@ void frmMain::TakeSnapshot(PictureSurface& into)
 {
     into.SetPicture(m_Pic1.Image());
     into.SetBackColor(m_Pic1.BackColor());
+    ShadowOf(into) = m_shadow;
 }
 
 void frmMain::RestoreSnapshot(const PictureSurface& from)
@@ -262,6 +265,7 @@ void frmMain::RestoreSnapshot(const PictureSurface& from)
     m_Pic1.SetBackColor(from.BackColor());
     m_Pic.PaintPicture(from.Picture(), 0, 0);
     m_Pic1.PaintPicture(from.Picture(), 0, 0);
+    m_shadow.Restore(ShadowOf(from));
 }
 
 void frmMain::mnuEditUndo_Click()
@@ -314,6 +318,7 @@ void frmMain::mnuFileNew_Click()
         return;
     m_Pic.SetPicture(QImage());
     m_Pic1.SetPicture(QImage());
+    m_shadow.SetPicture(QImage());
     m_Pic.SetWidth(2600);
     m_Pic.SetHeight(2600);
     m_Pic1.SetWidth(2600);
@@ -351,6 +356,7 @@ void frmMain::mnuLoad_Click()
     app.FileName = dialog.FileName;
     m_Pic.SetPicture(picture);
     m_Pic1.SetPicture(m_Pic.Picture());
+    m_shadow.SetPicture(m_Pic1.Picture());
     m_Pic.SetTop(0);
     m_Pic.SetLeft(0);
     m_Pic1.SetTop(0);

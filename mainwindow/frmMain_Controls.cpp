@@ -37,6 +37,7 @@ void frmMain::ConnectHandlers()
     connect(mnuLoad, &QAction::triggered, this, &frmMain::mnuLoad_Click);
     connect(mnuFileSave, &QAction::triggered, this, &frmMain::mnuFileSave_Click);
     connect(mnuFileSaveAs, &QAction::triggered, this, &frmMain::mnuFileSaveAs_Click);
+    connect(mnuFileExport, &QAction::triggered, this, &frmMain::mnuFileExport_Click);
     connect(mnuFilePrint, &QAction::triggered, this, &frmMain::mnuFilePrint_Click);
     connect(mnuFilePrintSetup, &QAction::triggered, this, &frmMain::mnuFilePrintSetup_Click);
     connect(mnuFiuleExit, &QAction::triggered, this, &frmMain::mnuFiuleExit_Click);

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include "core/VectorShadow.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+class QIODevice;
+class QPainter;
+
+// Writing the document's vector shadow as SVG, PDF or a PNG picture at a scale.
+// The points come from the run's own geometry, so vectors and pixels agree.
+namespace VectorExport {
+
+enum class Format { Svg, Pdf, Png };
+
+// A PNG picture may take this much memory for its pixels (4 bytes each): 256 MiB.
+// Scale 1 is always offered, as the canvas already holds a picture of that size.
+constexpr qint64 kPngBudgetBytes = qint64(256) << 20;
+bool PngScaleFits(const QSize& canvas, int scale);
+
+// One entry of the export dialog's list.
+struct Choice {
+    QString description;
+    QString suffix; // ".svg"
+    Format format;
+    int scale; // PNG only
+};
+// SVG, PDF, then PNG at 1, 2, 4 and 8 times as far as the budget allows.
+QList<Choice> Choices(const QSize& canvas);
+// The choices as a dialog filter: "description|*.suffix|...".
+QString Filter(const QList<Choice>& choices);
+// Which choice a name saved under filter entry filterIndex (1-based) asks for: an
+// extension of another format wins, the entry picks the PNG scale. Returns an index.
+qsizetype ChoiceFor(const QList<Choice>& choices, int filterIndex, const QString& name);
+// The name with the choice's extension added where it has none.
+QString WithSuffix(const QString& name, const Choice& choice);
+
+// A vertex as the SVG writes it: the shortest text that the run's rounding maps to the
+// same pixel, with three decimals at most where it can, in pixel mode; the float's own
+// shortest text in pen mode, so that it reads back as the exact dot centre.
+QString PixelVertexText(double v);
+QString PenVertexText(float v);
+
+// The whole document as SVG 1.1.
+bool WriteSvg(const VectorShadow& shadow, QIODevice& device);
+// Draws the document in canvas pixels: background, picture, then every run in order.
+void PaintVectors(QPainter& painter, const VectorShadow& shadow);
+// The canvas redrawn point by point as the runs drew it, then each pixel made a
+// scale x scale block; antialiased draws the vectors at that scale instead.
+// Null when the picture cannot be allocated.
+QImage Render(const VectorShadow& shadow, int scale, bool antialiased);
+
+// Writes the chosen format through QSaveFile: on any failure nothing is written, an
+// earlier file stays as it was, and error says why.
+bool Export(const VectorShadow& shadow, const Choice& choice, const QString& path, QString* error = nullptr);
+
+} // namespace VectorExport

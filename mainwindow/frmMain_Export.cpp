@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+// The drawing's vector shadow and the Export command of the main window.
+#include "mainwindow/frmMain.h"
+
+#include "canvas/VectorExport.h"
+#include "core/AppState.h"
+#include "platform/CommonDialog.h"
+#include "platform/MessageBox.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Export keeps a dialog control of its own: the shared one carries settings between
+// Load, Save As and the report that those commands rely on.
+CommonDialog& ExportDialog()
+{
+    static CommonDialog dialog;
+    return dialog;
+}
+
+QSize InnerSize(const PictureSurface& surface)
+{
+    return QSize(surface.InnerWidthPixels(), surface.InnerHeightPixels());
+}
+
+// The document's name with the export's extension in place of its own.
+QString ProposedName(const QString& fileName, const QString& suffix)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    return info.path() == QLatin1String(".") ? base + suffix : info.path() + QLatin1Char('/') + base + suffix;
+}
+
+} // namespace
+
+void frmMain::ConnectShadow()
+{
+    m_shadow.SetBackColor(m_Pic1.BackColor());
+    m_shadow.Resize(InnerSize(m_Pic1));
+    // Every size change of the backing copy crops or grows it at the top-left.
+    connect(&m_Pic1, &PictureSurface::GeometryChanged, this, [this] { m_shadow.Resize(InnerSize(m_Pic1)); });
+}
+
+VectorShadow& frmMain::ShadowOf(const PictureSurface& surface)
+{
+    if (&surface == &m_Picture1)
+        return m_picture1Shadow;
+    if (&surface == &m_Picture2)
+        return m_picture2Shadow;
+    return m_shadow;
+}
+
+void frmMain::RunStarted(const RunRecord& run)
+{
+    m_shadow.RunStarted(run);
+}
+
+void frmMain::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t width)
+{
+    m_shadow.TurnDrawn(turn, centreX, centreY, width);
+}
+
+void frmMain::mnuFileExport_Click()
+{
+    const QList<VectorExport::Choice> choices = VectorExport::Choices(m_shadow.Size());
+    CommonDialog& dialog = ExportDialog();
+    dialog.CancelError = true;
+    dialog.DialogTitle = QStringLiteral("Export");
+    dialog.Filter = VectorExport::Filter(choices);
+    // The format used last is offered again while the canvas still allows it.
+    if (dialog.FilterIndex < 1 || dialog.FilterIndex > choices.size())
+        dialog.FilterIndex = 1;
+    dialog.FileName = ProposedName(App().FileName, choices.at(dialog.FilterIndex - 1).suffix);
+    if (!dialog.ShowSave(this) || dialog.FileName.isEmpty())
+        return;
+    const VectorExport::Choice& choice = choices.at(VectorExport::ChoiceFor(choices, dialog.FilterIndex, dialog.FileName));
+    const QString path = VectorExport::WithSuffix(dialog.FileName, choice);
+    QString why;
+    // The largest drawings take seconds at the larger scales.
+    const int16_t pointer = MousePointer();
+    SetMousePointer(mdlGyrano::kPointerHourglass);
+    const bool exported = VectorExport::Export(m_shadow, choice, path, &why);
+    SetMousePointer(pointer);
+    if (!exported)
+        MessageBox::Show(QStringLiteral("The drawing could not be exported to \"%1\".\n%2").arg(path, why),
+                         MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
+}
