@@ -142,6 +142,8 @@ frmMain::frmMain()
     BuildToolbar();
     ConnectHandlers();
     ConnectCanvas();
+    SetAccessibleNames();
+    SetKeyboardOrder();
 }
 
 frmMain::~frmMain()

@@ -188,6 +188,9 @@ private:
     void BuildToolbar();
     void ConnectHandlers();
     void ConnectCanvas();
+    // Accessible names and roles, and the keyboard's way through the window.
+    void SetAccessibleNames();
+    void SetKeyboardOrder();
     void LayoutBands();
     void DrawPenWidthSample();
     bool SavePrompt();
