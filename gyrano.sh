@@ -9,6 +9,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${GYRANO_BUILD_DIR:-$here/build}"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libemf2svg-dev libuemf-dev libwmf-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation)
+# The desktop test: a virtual X server, a window manager, real input and screenshots.
+packages+=(python3 xvfb xdotool openbox x11-apps x11-utils)
 
 install_missing() {
     local missing=()
