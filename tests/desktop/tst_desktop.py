@@ -28,6 +28,7 @@ TWIPS_PER_PIXEL = 15  # 96 dpi, pinned below
 # Design places, twips, from the top-left of the main window's client area below the menu bar.
 START_BUTTON = (240, 720, 1455, 375)
 VIEWPORT = (2040, 720)
+VIEWPORT_MARGINS = (240, 2400)  # taken from the outer window size, frame included
 LEFT_BAND_TOP = 600
 BOTTOM_BANDS = (375, 720, 450)  # status bar, circles band, progress band; from the bottom up
 GRAPHIC_LEVEL_BAR = (6600 - 240, 200 - 120, 2535, 255)  # inside the progress band
@@ -352,8 +353,8 @@ class Session:
         left, right, top, bottom = self.d.frame_extents(self.main)
         outer_w, outer_h = w + left + right, h + top + bottom
         vx, vy = px(VIEWPORT[0]), px(VIEWPORT[1])
-        return (cx + vx, cy + vy, px(outer_w * TWIPS_PER_PIXEL - VIEWPORT[0] - 240),
-                px(outer_h * TWIPS_PER_PIXEL - VIEWPORT[1] - 2400))
+        return (cx + vx, cy + vy, px(outer_w * TWIPS_PER_PIXEL - VIEWPORT[0] - VIEWPORT_MARGINS[0]),
+                px(outer_h * TWIPS_PER_PIXEL - VIEWPORT[1] - VIEWPORT_MARGINS[1]))
 
     def covered(self, x, y):
         """Whether another window of the program (with its frame) lies over this point."""
@@ -417,7 +418,7 @@ class Session:
         try:
             wait_until(done, 60, f"the drawing of {name}")
         except Failure:
-            state["shot"].save_png(os.path.join(self.out_dir, f"failed-{name}.png"))
+            state["shot"].save_png(os.path.join(self.out_dir, "failed-" + name.replace(" ", "-") + ".png"))
             compare(state["shot"], expected, f"canvas after {name}")
             raise
         return state["shot"]
