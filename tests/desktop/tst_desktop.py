@@ -28,12 +28,15 @@ TWIPS_PER_PIXEL = 15  # 96 dpi, pinned below
 # Design places, twips, from the top-left of the main window's client area below the menu bar.
 START_BUTTON = (240, 720, 1455, 375)
 VIEWPORT = (2040, 720)
+VIEWPORT_DESIGN_SIZE = (6975, 4095)  # also the canvas's outer size at start-up
 VIEWPORT_MARGINS = (240, 2400)  # taken from the outer window size, frame included
 LEFT_BAND_TOP = 600
 BOTTOM_BANDS = (375, 720, 450)  # status bar, circles band, progress band; from the bottom up
 GRAPHIC_LEVEL_BAR = (6600 - 240, 200 - 120, 2535, 255)  # inside the progress band
 PROGRESS_BOX = (240 - 240, 200 - 120, 4815, 255)
 CANVAS_BORDER = 2
+# The curve centre at start-up: half the viewport's design size, in pixels, halves to even.
+CENTRE = tuple(round(v / 2 / TWIPS_PER_PIXEL) for v in VIEWPORT_DESIGN_SIZE)
 # Examples window, client twips.
 EXAMPLES_OK = (3360, 4560, 1575, 375)
 EXAMPLES_APPLY = (3360, 4920, 1575, 375)
@@ -456,8 +459,7 @@ class Session:
         self.note_other_windows()
 
         # 2. One step of the graphic-level bar: a click on its left arrow (the Colors window may
-        # cover the right one). The first status
-        # panel, empty until then, shows the new level.
+        # cover the right one). The first status panel, empty until then, shows the new level.
         bx, by = self.progress_band_top()
         gx, gy, gw, gh = (px(v) for v in GRAPHIC_LEVEL_BAR)
         status_top = y + h - px(BOTTOM_BANDS[0])
@@ -469,8 +471,8 @@ class Session:
         self.log("graphic-level bar moved")
 
         self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1)
-        drawing = (px(6975) - 2 * CANVAS_BORDER, px(4095) - 2 * CANVAS_BORDER)
-        first_curve = curve_pixels(50, 32, 10, level, (232, 136))
+        drawing = tuple(px(v) - 2 * CANVAS_BORDER for v in VIEWPORT_DESIGN_SIZE)
+        first_curve = curve_pixels(50, 32, 10, level, CENTRE)
         colours = {xy: BLACK for xy in first_curve}
         expected = self.expect_canvas(0, 0, drawing, colours)
         self.wait_for_drawing(expected, "the first curve")
@@ -551,7 +553,7 @@ class Session:
         self.note_other_windows()
 
         self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1)
-        second = curve_pixels(step[0], step[1], step[2], level, (232, 136))
+        second = curve_pixels(step[0], step[1], step[2], level, CENTRE)
         for xy in second:
             colours[xy] = ole_to_rgb(step[3])
         expected = self.expect_canvas(moved[0], moved[1], drawing, colours)
