@@ -215,6 +215,9 @@ class Desktop:
             "QT_SCALE_FACTOR": "1",
             "QT_ENABLE_HIGHDPI_SCALING": "0",
         })
+        # A sanitizer build reports leaks through the exit status; system libraries' own are not ours.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [f"suppressions={suppressions}", env.get("LSAN_OPTIONS")]))
         return env
 
     def start(self):
