@@ -231,8 +231,8 @@ void frmMain::SetKeyboardOrder()
     for (QScrollBar* bar : {HScroll1, HScroll2, HScroll3, HScroll4})
         bar->setFocusPolicy(Qt::TabFocus);
     // Down the left band, then the bottom bands from the top.
-    QWidget* const order[] = {cmdStart, cmdClear, BtnEnh2,  Text1,    BtnEnh1,  BtnEnh3,
-                              BtnEnh4,  HScroll1, HScroll2, HScroll3, HScroll4};
+    QWidget* const order[]
+        = {cmdStart, cmdClear, BtnEnh2, Text1, BtnEnh1, BtnEnh3, BtnEnh4, HScroll1, HScroll2, HScroll3, HScroll4};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

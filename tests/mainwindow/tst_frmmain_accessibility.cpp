@@ -56,10 +56,10 @@ QString ControlName(frmMain& f, const QWidget* w)
     return w ? QString::fromLatin1(w->metaObject()->className()) : QStringLiteral("nothing");
 }
 
-const QStringList kFocusable = {QStringLiteral("cmdStart"), QStringLiteral("cmdClear"), QStringLiteral("BtnEnh2"),
-                                QStringLiteral("Text1"),    QStringLiteral("BtnEnh1"),  QStringLiteral("BtnEnh3"),
-                                QStringLiteral("BtnEnh4"),  QStringLiteral("HScroll1"), QStringLiteral("HScroll2"),
-                                QStringLiteral("HScroll3"), QStringLiteral("HScroll4")};
+const QStringList kFocusable
+    = {QStringLiteral("cmdStart"), QStringLiteral("cmdClear"), QStringLiteral("BtnEnh2"), QStringLiteral("Text1"),
+       QStringLiteral("BtnEnh1"),  QStringLiteral("BtnEnh3"),  QStringLiteral("BtnEnh4"), QStringLiteral("HScroll1"),
+       QStringLiteral("HScroll2"), QStringLiteral("HScroll3"), QStringLiteral("HScroll4")};
 
 // Takes every shortcut key for itself, as a text box does with its own editing keys on
 // some desktops (Ctrl+U deletes the line there).
@@ -145,18 +145,42 @@ void TestMainWindowAccessibility::controlNames_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Start") << "cmdStart" << "Start" << "Start";
-    QTest::newRow("Clear") << "cmdClear" << "Clear" << "Clear";
-    QTest::newRow("pen width box") << "Text1" << "Pen width" << "1";
-    QTest::newRow("<") << "BtnEnh2" << "Decrease pen width" << "<";
-    QTest::newRow(">") << "BtnEnh1" << "Increase pen width" << ">";
-    QTest::newRow("pen colour button") << "BtnEnh3" << "Pen colour" << "";
-    QTest::newRow("background colour button") << "BtnEnh4" << "Background colour" << "";
-    QTest::newRow("graphic level") << "HScroll1" << "Graphic level" << "";
-    QTest::newRow("first radius") << "HScroll2" << "Radius of the first circle" << "";
-    QTest::newRow("second radius") << "HScroll3" << "Radius of the second circle" << "";
-    QTest::newRow("offset") << "HScroll4" << "Inner offset" << "";
-    QTest::newRow("canvas") << "Pic" << "Canvas" << "";
+    QTest::newRow("Start") << "cmdStart"
+                           << "Start"
+                           << "Start";
+    QTest::newRow("Clear") << "cmdClear"
+                           << "Clear"
+                           << "Clear";
+    QTest::newRow("pen width box") << "Text1"
+                                   << "Pen width"
+                                   << "1";
+    QTest::newRow("<") << "BtnEnh2"
+                       << "Decrease pen width"
+                       << "<";
+    QTest::newRow(">") << "BtnEnh1"
+                       << "Increase pen width"
+                       << ">";
+    QTest::newRow("pen colour button") << "BtnEnh3"
+                                       << "Pen colour"
+                                       << "";
+    QTest::newRow("background colour button") << "BtnEnh4"
+                                              << "Background colour"
+                                              << "";
+    QTest::newRow("graphic level") << "HScroll1"
+                                   << "Graphic level"
+                                   << "";
+    QTest::newRow("first radius") << "HScroll2"
+                                  << "Radius of the first circle"
+                                  << "";
+    QTest::newRow("second radius") << "HScroll3"
+                                   << "Radius of the second circle"
+                                   << "";
+    QTest::newRow("offset") << "HScroll4"
+                            << "Inner offset"
+                            << "";
+    QTest::newRow("canvas") << "Pic"
+                            << "Canvas"
+                            << "";
 }
 
 void TestMainWindowAccessibility::controlNames()
@@ -199,7 +223,8 @@ void TestMainWindowAccessibility::shortcutsWithFocusAnywhere_data()
     };
     for (const QString& focus : kFocusable)
         for (const auto& [key, item] : shortcuts)
-            QTest::addRow("Ctrl+%c in %s", char(key), qPrintable(focus)) << focus << int(key) << QString::fromLatin1(item);
+            QTest::addRow("Ctrl+%c in %s", char(key), qPrintable(focus))
+                << focus << int(key) << QString::fromLatin1(item);
 }
 
 void TestMainWindowAccessibility::shortcutsWithFocusAnywhere()
