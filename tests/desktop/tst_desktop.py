@@ -117,6 +117,12 @@ class Picture:
     def at(self, x, y):
         return self.pixels[y][x]
 
+    def paste(self, other, x, y):
+        for j in range(max(0, -y), min(other.height, self.height - y)):
+            row = self.pixels[y + j]
+            for i in range(max(0, -x), min(other.width, self.width - x)):
+                row[x + i] = other.at(i, j)
+
     def crop(self, x, y, w, h):
         return Picture(w, h, [[self.at(i, j) for i in range(x, x + w)] for j in range(y, y + h)])
 
@@ -169,6 +175,14 @@ class Screenshot(Picture):
 
     @property
     def pixels(self):
+        n = self._size
+        if self._order == "little" and [m for m, _ in self._masks] == [0xFF0000, 0xFF00, 0xFF]:
+            rows = []
+            for y in range(self.height):
+                start = self._start + y * self._stride
+                line = self._data[start:start + n * self.width]
+                rows.append(list(zip(line[2::n], line[1::n], line[0::n])))
+            return rows
         return [[self.at(x, y) for x in range(self.width)] for y in range(self.height)]
 
 
@@ -191,6 +205,7 @@ class Desktop:
         self.out_dir = out_dir
         self.home = tempfile.mkdtemp(prefix="gyrano-desktop-")
         self.processes = []
+        self.program_pid = None
         self.env = self._clean_environment()
 
     def _clean_environment(self):
@@ -295,9 +310,19 @@ class Desktop:
         return int(self.run(["xdotool", "getwindowfocus", "-f"]).stdout.split()[0])
 
     def screenshot(self, name=None):
+        """The screen as the root window holds it. When it is saved for a person to look at, the
+        program's windows are painted in from their own contents, oldest first: under Xvfb the
+        root shows the program's second and later windows black although they hold their pixels."""
         picture = read_xwd(self.run(["xwd", "-root", "-silent"]).stdout)
         if name:
-            picture.save_png(os.path.join(self.out_dir, name))
+            shown = Picture(picture.width, picture.height, picture.pixels)
+            for window in sorted(self.windows(self.program_pid)) if self.program_pid else []:
+                try:
+                    x, y, _, _ = self.geometry(window)
+                    shown.paste(read_xwd(self.run(["xwd", "-id", str(window), "-silent"]).stdout), x, y)
+                except Failure:
+                    continue  # gone meanwhile
+            shown.save_png(os.path.join(self.out_dir, name))
         return picture
 
 
@@ -434,6 +459,7 @@ class Session:
         app_log = open(os.path.join(self.out_dir, "program.log"), "w")
         self.app = subprocess.Popen([self.exe], cwd=self.work, env=self.d.env, stdout=app_log, stderr=app_log)
         self.d.processes.append(self.app)
+        self.d.program_pid = self.app.pid
 
         # 1. Both windows mapped, with their captions.
         def both():
