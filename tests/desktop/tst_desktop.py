@@ -499,7 +499,8 @@ class Session:
         level = 11.0  # the bar moved from 12 to 11
         self.log("graphic-level bar moved")
 
-        self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1)
+        # Then the pointer goes aside, so that no tooltip waits over the canvas.
+        self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1, "mousemove", 0, 0)
         drawing = tuple(px(v) - 2 * CANVAS_BORDER for v in VIEWPORT_DESIGN_SIZE)
         first_curve = curve_pixels(50, 32, 10, level, CENTRE)
         colours = {xy: BLACK for xy in first_curve}
@@ -581,7 +582,8 @@ class Session:
         wait_until(lambda: examples not in self.d.windows(self.app.pid), 30, "the Examples window to close")
         self.note_other_windows()
 
-        self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1)
+        # Then the pointer goes aside, so that no tooltip waits over the canvas.
+        self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1, "mousemove", 0, 0)
         second = curve_pixels(step[0], step[1], step[2], level, CENTRE)
         for xy in second:
             colours[xy] = ole_to_rgb(step[3])
