@@ -358,7 +358,6 @@ class Session:
         os.makedirs(self.work)
         self.app = None
         self.main = None
-        self.colors = None
 
     def log(self, text):
         print(f"[{time.strftime('%H:%M:%S')}] {text}", flush=True)
@@ -468,7 +467,7 @@ class Session:
                 return titles
             return None
         titles = wait_until(both, 60, "the main window and the Colors window")
-        self.main, self.colors = titles["Tesmar Gyrano - New.bmp"], titles["Colors"]
+        self.main = titles["Tesmar Gyrano - New.bmp"]
         self.log("main window and Colors window mapped")
 
         # The client area starts with the menu bar; the left band begins 600 twips below it.
