@@ -12,6 +12,8 @@ build="${GYRANO_BUILD_DIR:-$here/build}"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libemf2svg-dev libuemf-dev libwmf-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
           libxml2-utils w3c-sgml-lib)
+# The desktop test: a virtual X server, a window manager, real input and screenshots.
+packages+=(python3 xvfb xdotool openbox x11-apps x11-utils)
 
 # Only for building and checking the package.
 packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream)

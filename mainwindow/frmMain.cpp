@@ -143,6 +143,8 @@ frmMain::frmMain()
     ConnectHandlers();
     ConnectCanvas();
     ConnectShadow();
+    SetAccessibleNames();
+    SetKeyboardOrder();
 }
 
 frmMain::~frmMain()

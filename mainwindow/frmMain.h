@@ -196,6 +196,9 @@ private:
     void ConnectHandlers();
     void ConnectCanvas();
     void ConnectShadow();
+    // Accessible names and roles, and the keyboard's way through the window.
+    void SetAccessibleNames();
+    void SetKeyboardOrder();
     void LayoutBands();
     void DrawPenWidthSample();
     bool SavePrompt();
