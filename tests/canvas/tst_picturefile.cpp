@@ -545,8 +545,9 @@ void TestPictureFile::hugeMetafileFrameIsScaledDown()
     QString error;
     const QImage image = PictureFile::LoadFromData(emf, &error);
     QVERIFY2(!image.isNull(), qPrintable(error));
-    QCOMPARE(image.width(), PictureFile::kMaxMetafileSide);
-    QCOMPARE(image.height(), PictureFile::kMaxMetafileSide / 2);
+    QCOMPARE(image.width(), 2 * image.height());
+    QVERIFY(qint64(image.width()) * image.height() <= PictureFile::kMaxMetafilePixels);
+    QVERIFY(qint64(image.width() + 2) * (image.height() + 1) > PictureFile::kMaxMetafilePixels);
 }
 
 // Text that libwmf would crash on is drawn in a font of normal width.
