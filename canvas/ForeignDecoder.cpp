@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "ForeignDecoder.h"
 
+#include "MetafileFormat.h"
 #include "PictureBytes.h"
 #include "PictureFile.h"
 
@@ -51,7 +52,7 @@ QImage fail(QString* error, ForeignDecoder::Outcome* outcome, const QString& why
 // Largest reply a sound helper can send: the biggest picture allowed.
 qint64 maxReplyBytes()
 {
-    return kHeaderSize + PictureFile::kMaxMetafilePixels * 4;
+    return kHeaderSize + MetafileReader::kMaxMetafilePixels * 4;
 }
 
 } // namespace
@@ -108,7 +109,7 @@ QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome)
     const qint64 width = getU32(p + 8);
     const qint64 height = getU32(p + 12);
     if (kind != kKindPicture || !PictureFile::SizeAllowed(width, height) || width > PictureFile::kMaxMetafileSide
-        || height > PictureFile::kMaxMetafileSide || width * height > PictureFile::kMaxMetafilePixels
+        || height > PictureFile::kMaxMetafileSide || width * height > MetafileReader::kMaxMetafilePixels
         || reply.size() - kHeaderSize != width * height * 4)
         return fail(error, outcome, tr("The picture decoder gave a damaged answer."));
     QImage image(int(width), int(height), QImage::Format_RGB32);

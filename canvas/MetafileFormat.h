@@ -13,6 +13,11 @@ constexpr quint32 kPlaceableKey = 0x9ac6cdd7u;
 constexpr quint32 kEmrHeader = 1;
 constexpr quint32 kEmfSignature = 0x464d4520u; // " EMF"
 
+// Largest raster a metafile is drawn to, in pixels; bigger frames are scaled down.
+// Four megapixels (twice the largest canvas Resize makes) draw well within the
+// decoding helper's CPU limit; libwmf needs seconds for 32.
+constexpr qint64 kMaxMetafilePixels = qint64(4) << 20;
+
 inline bool looksLikeWmf(QByteArrayView data)
 {
     const PictureBytes::Bytes b(data);

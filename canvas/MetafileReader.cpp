@@ -52,7 +52,7 @@ constexpr qint64 kEmfMinHeaderSize = 88;
 constexpr qint64 kEmfBytesOffset = 48;
 constexpr qint64 kEmfDescriptionOffset = 60; // character count, then offset
 constexpr double kDpi = 96.0;
-using PictureFile::kMaxMetafilePixels;
+using MetafileReader::kMaxMetafilePixels;
 
 // Neither library promises to be reentrant (fonts, caches, rand()).
 QMutex& libraryMutex()
@@ -71,10 +71,13 @@ QSize limitMetafileSize(double width, double height)
     scale = qMin(scale, side / width);
     scale = qMin(scale, side / height);
     const double area = width * height * scale * scale;
-    if (area > double(kMaxMetafilePixels))
+    // Scaled to the area limit, sides round down so that the area stays within it.
+    const bool areaBound = area > double(kMaxMetafilePixels);
+    if (areaBound)
         scale *= std::sqrt(double(kMaxMetafilePixels) / area);
-    const int w = qBound(1, int(std::lround(width * scale)), PictureFile::kMaxMetafileSide);
-    const int h = qBound(1, int(std::lround(height * scale)), PictureFile::kMaxMetafileSide);
+    auto round = [areaBound](double v) { return areaBound ? std::floor(v) : double(std::lround(v)); };
+    const int w = qBound(1, int(round(width * scale)), PictureFile::kMaxMetafileSide);
+    const int h = qBound(1, int(round(height * scale)), PictureFile::kMaxMetafileSide);
     return QSize(w, h);
 }
 

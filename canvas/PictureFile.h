@@ -17,9 +17,6 @@ constexpr qint64 kMaxPixels = qint64(1) << 27;
 constexpr qint64 kMaxSide = 32768;
 // Largest raster we render a metafile to, per side; bigger frames are scaled down.
 constexpr int kMaxMetafileSide = 8192;
-// And in pixels. Four megapixels (twice the largest canvas Resize makes) draw well
-// within the decoding helper's CPU limit; libwmf needs seconds for 32.
-constexpr qint64 kMaxMetafilePixels = qint64(4) << 20;
 
 // True when a picture of this size may be allocated.
 constexpr bool SizeAllowed(qint64 width, qint64 height)
