@@ -2,7 +2,8 @@
 # Builds Tesmar Gyrano on Debian or Ubuntu, installing missing packages first.
 #   ./gyrano.sh run    build and start the program
 #   ./gyrano.sh test   build and run the whole test suite
-# Set GYRANO_BUILD_DIR to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
+#   ./gyrano.sh test-asan  the same in build-asan/, under AddressSanitizer and UBSan
+# Set GYRANO_BUILD_DIR (GYRANO_ASAN_BUILD_DIR) to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -25,8 +26,13 @@ install_missing() {
 
 build_all() {
     # shellcheck disable=SC2086
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-}
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-} "$@"
     cmake --build "$build" --parallel
+}
+
+run_tests() {
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
 }
 
 case "${1:-}" in
@@ -38,11 +44,16 @@ run)
 test)
     install_missing
     build_all
-    cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+    run_tests
+    ;;
+test-asan)
+    install_missing
+    build="${GYRANO_ASAN_BUILD_DIR:-$here/build-asan}"
+    build_all -DGYRANO_SANITIZE=ON
+    run_tests
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|test-asan" >&2
     exit 2
     ;;
 esac

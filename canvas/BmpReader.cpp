@@ -425,7 +425,8 @@ bool plan(const Bytes& b, qint64 infoPos, qint64 pixelOffset, Layout layout, Pla
     const qint64 paletteStart = infoPos + h.size + h.maskBytesAfterHeader;
     // A zero offset is taken to mean "right after the palette", as for a packed DIB.
     const bool offsetGiven = layout == Layout::File && pixelOffset != 0;
-    const qint64 paletteLimit = offsetGiven ? pixelOffset : b.size();
+    // An offset past the end of the file does not make room for a palette there.
+    const qint64 paletteLimit = offsetGiven ? qMin(pixelOffset, b.size()) : b.size();
     if (offsetGiven && pixelOffset < paletteStart)
         return refuse<bool>(error, tr("The bitmap's pixel data offset points into its header."));
 
@@ -443,7 +444,8 @@ bool plan(const Bytes& b, qint64 infoPos, qint64 pixelOffset, Layout layout, Pla
         if (used <= 0)
             return refuse<bool>(error, tr("The bitmap has no room for its palette."));
         palette.resize(int(used));
-        for (int i = 0; i < used; ++i) {
+        // Indices are two bytes each: there are no colours to read.
+        for (int i = 0; i < used && !paletteIndices; ++i) {
             const uchar* p = b.at(paletteStart + qint64(i) * h.paletteEntrySize);
             palette[i] = qRgb(p[2], p[1], p[0]);
         }

@@ -6,7 +6,15 @@
 #include "MetafileReader.h"
 #include "PictureBytes.h"
 
+#include <cerrno>
+#include <cstddef>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 
 using PictureBytes::tr;
@@ -49,6 +57,44 @@ bool ApplyLimits()
          && ok;
 #endif
     return ok;
+}
+
+bool ForbidEscapes()
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    constexpr quint32 kArch = AUDIT_ARCH_X86_64;
+#else
+    constexpr quint32 kArch = AUDIT_ARCH_AARCH64;
+#endif
+    // A list of what is refused, not of what is allowed: fonts, threads and memory
+    // stay as the libraries need them.
+    const int calls[] = {
+        SYS_execve, SYS_execveat, SYS_socket, SYS_ptrace, SYS_process_vm_writev, SYS_process_vm_readv,
+#if defined(SYS_fork)
+        SYS_fork, SYS_vfork,
+#endif
+    };
+    constexpr int kCount = int(sizeof calls / sizeof calls[0]);
+    sock_filter program[3 + 2 * kCount + 2];
+    int n = 0;
+    program[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    program[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0);
+    program[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+    program[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    for (int call : calls) {
+        program[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1);
+        program[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+    }
+    program[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    sock_fprog filter{};
+    filter.len = static_cast<unsigned short>(n);
+    filter.filter = program;
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) == 0;
+#else
+    return false;
+#endif
 }
 
 QImage Decode(QByteArrayView data, QString* error)

@@ -16,6 +16,11 @@ namespace DecoderEntry {
 // before any foreign byte is read. False when a limit could not be set.
 bool ApplyLimits();
 
+// Forbids starting programs, opening network connections and tracing other
+// processes, for the rest of the process's life. Called once Qt is up and before
+// the file is read. False where the system has no seccomp filters.
+bool ForbidEscapes();
+
 // Decodes a WMF or EMF; anything else is refused.
 QImage Decode(QByteArrayView data, QString* error);
 

@@ -66,6 +66,7 @@ int main(int argc, char* argv[])
     // Text in metafiles needs Qt's fonts, not a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    DecoderEntry::ForbidEscapes();
     QByteArray data;
     if (!readAll(STDIN_FILENO, &data, ForeignDecoder::kMaxInputBytes))
         return 4;
