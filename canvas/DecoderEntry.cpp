@@ -29,6 +29,13 @@ using PictureBytes::tr;
 
 namespace {
 
+// The sanitizers make our own code several times slower.
+#if defined(GYRANO_ADDRESS_SANITIZER)
+constexpr int kCpuScale = 3;
+#else
+constexpr int kCpuScale = 1;
+#endif
+
 bool setLimit(int resource, rlim_t soft, rlim_t hard)
 {
     const rlimit limit{soft, hard};
@@ -41,14 +48,15 @@ namespace DecoderEntry {
 
 bool ApplyLimits()
 {
-    using ForeignDecoder::kCpuLimitMs;
+    constexpr int cpuMs = ForeignDecoder::kCpuLimitMs * kCpuScale;
     // SIGPROF ends the process after this much CPU time; RLIMIT_CPU only counts whole seconds
     // and stays behind it as a second line.
     itimerval cpu{};
-    cpu.it_value.tv_sec = kCpuLimitMs / 1000;
-    cpu.it_value.tv_usec = (kCpuLimitMs % 1000) * 1000;
+    cpu.it_value.tv_sec = cpuMs / 1000;
+    cpu.it_value.tv_usec = (cpuMs % 1000) * 1000;
     bool ok = setitimer(ITIMER_PROF, &cpu, nullptr) == 0;
-    ok = setLimit(RLIMIT_CPU, 1, 2) && ok;
+    constexpr rlim_t cpuSeconds = cpuMs / 1000 + 1;
+    ok = setLimit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1) && ok;
     ok = setLimit(RLIMIT_CORE, 0, 0) && ok;
 #if !defined(GYRANO_ADDRESS_SANITIZER)
     // AddressSanitizer reserves terabytes of shadow memory; there its own allocation cap

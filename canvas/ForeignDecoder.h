@@ -18,7 +18,8 @@ constexpr char kHelperName[] = "tesmar-gyrano-decode";
 // Wall-clock time after which a helper that has not answered is killed. The
 // helper stops itself much earlier on CPU time; this catches one that sleeps.
 constexpr int kWallTimeoutMs = 3000;
-// CPU time the helper allows itself, start-up included.
+// CPU time the helper allows itself, start-up included (three times as much
+// under AddressSanitizer).
 constexpr int kCpuLimitMs = 700;
 // Largest metafile handed to the helper.
 constexpr qint64 kMaxInputBytes = qint64(256) << 20;
