@@ -20,7 +20,8 @@ namespace {
 constexpr int kRounds = 5;
 
 // Median of kRounds timings of f, in milliseconds.
-template <typename F> double medianMs(F&& f)
+template <typename F>
+double medianMs(F&& f)
 {
     double times[kRounds];
     for (double& t : times) {

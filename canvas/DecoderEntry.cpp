@@ -77,12 +77,18 @@ bool ForbidEscapes()
 #endif
     // A list of what is refused, not of what is allowed: fonts, threads and memory
     // stay as the libraries need them.
-    const int calls[] = {
-        SYS_execve, SYS_execveat, SYS_socket, SYS_ptrace, SYS_process_vm_writev, SYS_process_vm_readv,
+    const int calls[]
+        = { SYS_execve,
+            SYS_execveat,
+            SYS_socket,
+            SYS_ptrace,
+            SYS_process_vm_writev,
+            SYS_process_vm_readv,
 #if defined(SYS_fork)
-        SYS_fork, SYS_vfork,
+            SYS_fork,
+            SYS_vfork,
 #endif
-    };
+          };
     constexpr int kCount = int(sizeof calls / sizeof calls[0]);
     sock_filter program[3 + 2 * kCount + 2];
     int n = 0;
@@ -120,7 +126,8 @@ QByteArray Run(QByteArrayView data)
 {
     QString error;
     const QImage image = Decode(data, &error);
-    return ForeignDecoder::EncodeReply(image, image.isNull() && error.isEmpty() ? tr("The picture could not be read.") : error);
+    return ForeignDecoder::EncodeReply(image, image.isNull() && error.isEmpty() ? tr("The picture could not be read.")
+                                                                                : error);
 }
 
 } // namespace DecoderEntry

@@ -79,7 +79,8 @@ void TestForeignDecoder::helperGoneWrong_data()
         << QByteArray("printf 'TGDR\\001\\000\\000\\000\\377\\377\\000\\000\\377\\377\\000\\000'") << failed;
     QTest::newRow("sends a picture, then crashes")
         << (QByteArray("printf '") + kRedPixelReply + "'; kill -SEGV $$") << failed;
-    QTest::newRow("refuses") << QByteArray("printf 'TGDR\\002\\000\\000\\000\\002\\000\\000\\000\\000\\000\\000\\000no'")
+    QTest::newRow("refuses") << QByteArray(
+        "printf 'TGDR\\002\\000\\000\\000\\002\\000\\000\\000\\000\\000\\000\\000no'")
                              << int(Outcome::Refused);
     QTest::newRow("sends a picture") << (QByteArray("printf '") + kRedPixelReply + "'") << int(Outcome::Decoded);
     QTest::newRow("is missing") << QByteArray() << failed;
