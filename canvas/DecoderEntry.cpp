@@ -36,9 +36,14 @@ constexpr int kCpuScale = 3;
 constexpr int kCpuScale = 1;
 #endif
 
+// Only ever lowers: a limit the system already set tighter stays as it is.
 bool setLimit(int resource, rlim_t soft, rlim_t hard)
 {
-    const rlimit limit{soft, hard};
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0)
+        return false;
+    limit.rlim_max = qMin(hard, limit.rlim_max); // RLIM_INFINITY is the largest value
+    limit.rlim_cur = qMin(soft, limit.rlim_max);
     return setrlimit(resource, &limit) == 0;
 }
 
