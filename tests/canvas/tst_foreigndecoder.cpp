@@ -38,6 +38,8 @@ private Q_SLOTS:
     void helperGoneWrong();
     void helperMatchesDecodingInProcess_data();
     void helperMatchesDecodingInProcess();
+    void repairedHeadersDecode_data();
+    void repairedHeadersDecode();
     void replyRoundTrip_data();
     void replyRoundTrip();
     void helperIsBesideTheProgram();
@@ -139,6 +141,27 @@ void TestForeignDecoder::helperMatchesDecodingInProcess()
     QCOMPARE(error, inProcessError);
     QCOMPARE(helper.size(), inProcess.size());
     QVERIFY(helper == inProcess.convertToFormat(QImage::Format_RGB32));
+}
+
+// Header fields the libraries trust but the drawing does not need are set right
+// before decoding, so these draw instead of reading past their end or asking for 4 GiB.
+void TestForeignDecoder::repairedHeadersDecode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("EMF description offset at the end") << "emf-header-description-overread.emf" << QSize(96, 96);
+    QTest::newRow("WMF longest record of 4 GiB") << "wmf-maxrecord-4GiB-malloc.wmf" << QSize(1, 5);
+}
+
+void TestForeignDecoder::repairedHeadersDecode()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QString error;
+    Outcome outcome = Outcome::Failed;
+    const QImage image = ForeignDecoder::Decode(ReadAll(kRegressions + QLatin1Char('/') + name), &error, &outcome);
+    QVERIFY2(outcome == Outcome::Decoded, qPrintable(error));
+    QCOMPARE(image.size(), size);
 }
 
 void TestForeignDecoder::replyRoundTrip_data()
