@@ -2,9 +2,10 @@
 # Builds Tesmar Gyrano on Debian or Ubuntu, installing missing packages first.
 #   ./gyrano.sh run    build and start the program
 #   ./gyrano.sh test   build and run the whole test suite
+#   ./gyrano.sh test-asan  the same in build-asan/, under AddressSanitizer and UBSan
 #   ./gyrano.sh package         build the Debian package in the build folder and check it with lintian
 #   ./gyrano.sh package-check   the same, then install it into a fresh Debian 12 root and start it there
-# Set GYRANO_BUILD_DIR to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
+# Set GYRANO_BUILD_DIR (GYRANO_ASAN_BUILD_DIR) to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,7 +34,7 @@ install_missing() {
 
 build_all() {
     # shellcheck disable=SC2086
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-}
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-} "$@"
     cmake --build "$build" --parallel
 }
 
@@ -45,6 +46,11 @@ build_package() {
     appstreamcli validate --no-net "$here"/packaging/*.metainfo.xml
 }
 
+run_tests() {
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+}
+
 case "${1:-}" in
 run)
     install_missing
@@ -54,8 +60,13 @@ run)
 test)
     install_missing
     build_all
-    cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+    run_tests
+    ;;
+test-asan)
+    install_missing
+    build="${GYRANO_ASAN_BUILD_DIR:-$here/build-asan}"
+    build_all -DGYRANO_SANITIZE=ON
+    run_tests
     ;;
 package)
     packages+=("${packaging_packages[@]}")
@@ -71,7 +82,7 @@ package-check)
     "${root[@]}" "$here/packaging/check-install.sh" "$build"
     ;;
 *)
-    echo "usage: $0 run|test|package|package-check" >&2
+    echo "usage: $0 run|test|test-asan|package|package-check" >&2
     exit 2
     ;;
 esac

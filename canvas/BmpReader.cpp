@@ -444,7 +444,8 @@ bool plan(const Bytes& b, qint64 infoPos, qint64 pixelOffset, Layout layout, Pla
         if (used <= 0)
             return refuse<bool>(error, tr("The bitmap has no room for its palette."));
         palette.resize(int(used));
-        for (int i = 0; i < used; ++i) {
+        // Indices are two bytes each: there are no colours to read.
+        for (int i = 0; i < used && !paletteIndices; ++i) {
             const uchar* p = b.at(paletteStart + qint64(i) * h.paletteEntrySize);
             palette[i] = qRgb(p[2], p[1], p[0]);
         }

@@ -29,9 +29,12 @@ using PictureBytes::tr;
 
 namespace {
 
-constexpr quint32 kPlaceableKey = 0x9ac6cdd7u;
+using MetafileReader::kEmfSignature;
+using MetafileReader::kEmrHeader;
+using MetafileReader::kPlaceableKey;
 constexpr qint64 kPlaceableSize = 22;
 constexpr qint64 kWmfHeaderSize = 18;
+constexpr qint64 kWmfMaxRecordOffset = 12;
 constexpr quint16 kWmfCreateRegion = 0x06ff;
 constexpr quint16 kWmfCreateFont = 0x02fb;
 constexpr int kMaxFontWidthRatio = 16;
@@ -42,15 +45,14 @@ constexpr quint16 kWmfSetRelAbs = 0x0105; // obsolete; players do nothing for it
 constexpr quint16 kBrushNull = 1;
 constexpr quint16 kBrushPattern = 3;
 constexpr quint16 kDibPaletteColours = 1;
-constexpr quint32 kEmrHeader = 1;
 constexpr quint32 kEmrEof = 14;
 constexpr quint32 kEmrComment = 70;
-constexpr quint32 kEmfSignature = 0x464d4520u; // " EMF"
 constexpr quint32 kEmfPlusIdentifier = 0x2b464d45u; // "EMF+"
 constexpr qint64 kEmfMinHeaderSize = 88;
+constexpr qint64 kEmfBytesOffset = 48;
+constexpr qint64 kEmfDescriptionOffset = 60; // character count, then offset
 constexpr double kDpi = 96.0;
-// Beyond this many pixels a metafile is drawn smaller; it is vector art.
-constexpr qint64 kMaxMetafilePixels = qint64(32) << 20;
+using MetafileReader::kMaxMetafilePixels;
 
 // Neither library promises to be reentrant (fonts, caches, rand()).
 QMutex& libraryMutex()
@@ -69,10 +71,13 @@ QSize limitMetafileSize(double width, double height)
     scale = qMin(scale, side / width);
     scale = qMin(scale, side / height);
     const double area = width * height * scale * scale;
-    if (area > double(kMaxMetafilePixels))
+    // Scaled to the area limit, sides round down so that the area stays within it.
+    const bool areaBound = area > double(kMaxMetafilePixels);
+    if (areaBound)
         scale *= std::sqrt(double(kMaxMetafilePixels) / area);
-    const int w = qBound(1, int(std::lround(width * scale)), PictureFile::kMaxMetafileSide);
-    const int h = qBound(1, int(std::lround(height * scale)), PictureFile::kMaxMetafileSide);
+    auto round = [areaBound](double v) { return areaBound ? std::floor(v) : double(std::lround(v)); };
+    const int w = qBound(1, int(round(width * scale)), PictureFile::kMaxMetafileSide);
+    const int h = qBound(1, int(round(height * scale)), PictureFile::kMaxMetafileSide);
     return QSize(w, h);
 }
 
@@ -83,6 +88,7 @@ struct WmfLayout {
     qint64 end = 0; // bytes up to and including the end-of-file record
     bool endRecord = false;
     bool hasRegions = false;
+    quint32 longestRecordWords = 3; // the end record
 };
 
 bool scanWmf(const Bytes& b, WmfLayout* layout, QString* error)
@@ -108,6 +114,7 @@ bool scanWmf(const Bytes& b, WmfLayout* layout, QString* error)
         if (bytes < 6 || !b.has(pos, bytes))
             return refuse<bool>(error, tr("The metafile has a record of invalid size."));
         pos += bytes;
+        layout->longestRecordWords = qMax(layout->longestRecordWords, quint32(bytes / 2));
         if (function == 0) {
             layout->endRecord = true;
             break;
@@ -415,6 +422,24 @@ QSize emfPixelSize(const EmfLayout& layout)
     return QSize();
 }
 
+// libemf2svg trusts the header's file size and reads the description wherever
+// its offset points. Neither matters for the drawing: the size becomes the bytes
+// we pass, and a description outside the header record is dropped.
+void fixEmfHeader(QByteArray* data)
+{
+    const Bytes b(*data);
+    const qint64 headerSize = b.u32(4);
+    const qint64 characters = b.u32(kEmfDescriptionOffset);
+    const qint64 offset = b.u32(kEmfDescriptionOffset + 4);
+    const bool inside = offset >= kEmfMinHeaderSize && offset <= headerSize && characters * 2 <= headerSize - offset;
+    char* header = data->data();
+    qToLittleEndian<quint32>(quint32(data->size()), header + kEmfBytesOffset);
+    if (!inside || characters == 0) {
+        qToLittleEndian<quint32>(0, header + kEmfDescriptionOffset);
+        qToLittleEndian<quint32>(0, header + kEmfDescriptionOffset + 4);
+    }
+}
+
 QByteArray convertEmfToSvg(QByteArray* data, QString* error)
 {
     generatorOptions options{};
@@ -448,21 +473,6 @@ extern "C" Q_DECL_EXPORT void FcFini(void) {}
 
 namespace MetafileReader {
 
-bool looksLikeWmf(QByteArrayView data)
-{
-    const Bytes b(data);
-    if (b.has(0, 4) && b.u32(0) == kPlaceableKey)
-        return true;
-    return b.has(0, 6) && (b.u16(0) == 1 || b.u16(0) == 2) && b.u16(2) == 9
-           && (b.u16(4) == 0x0100 || b.u16(4) == 0x0300);
-}
-
-bool looksLikeEmf(QByteArrayView data)
-{
-    const Bytes b(data);
-    return b.has(0, 44) && b.u32(0) == kEmrHeader && b.u32(40) == kEmfSignature;
-}
-
 QImage readWmf(QByteArrayView data, QString* error)
 {
     const Bytes b(data);
@@ -475,6 +485,8 @@ QImage readWmf(QByteArrayView data, QString* error)
         copy.append("\x03\x00\x00\x00\x00\x00", 6);
 
     const qint64 start = layout.placeable ? kPlaceableSize : 0;
+    // libwmf allocates a buffer of the header's longest-record size, whatever it says.
+    qToLittleEndian<quint32>(layout.longestRecordWords, copy.data() + start + kWmfMaxRecordOffset);
     clampFontWidths(&copy, start);
     if (!makeBitmapsSafe(&copy, start, error))
         return QImage();
@@ -514,6 +526,7 @@ QImage readEmf(QByteArrayView data, QString* error)
     {
         // libemf2svg takes a writable buffer too.
         QByteArray copy(data.data(), qsizetype(layout.end));
+        fixEmfHeader(&copy);
         QMutexLocker lock(&libraryMutex());
         svg = convertEmfToSvg(&copy, error);
     }

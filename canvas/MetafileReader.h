@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "MetafileFormat.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
@@ -9,9 +11,6 @@
 // Windows metafiles (WMF, with or without the placeable header) and
 // enhanced metafiles (EMF), rendered to a raster at 96 dpi.
 namespace MetafileReader {
-
-bool looksLikeWmf(QByteArrayView data);
-bool looksLikeEmf(QByteArrayView data);
 
 // Both return Format_RGB32 on a white background, or a null image.
 QImage readWmf(QByteArrayView data, QString* error);

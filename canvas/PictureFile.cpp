@@ -5,7 +5,8 @@
 #include "BmpReader.h"
 #include "FileWrite.h"
 #include "IconReader.h"
-#include "MetafileReader.h"
+#include "ForeignDecoder.h"
+#include "MetafileFormat.h"
 #include "PictureBytes.h"
 
 #include <QBuffer>
@@ -109,10 +110,9 @@ QImage decode(QByteArrayView data, QString* error)
         image = IconReader::readIcon(data, &why);
         break;
     case Format::Wmf:
-        image = MetafileReader::readWmf(data, &why);
-        break;
     case Format::Emf:
-        image = MetafileReader::readEmf(data, &why);
+        // The metafile libraries run in the helper process, out of the program's reach.
+        image = ForeignDecoder::Decode(data, &why);
         break;
     case Format::Unknown:
         return refuse<QImage>(error, tr("The file is not a picture in a supported format."));

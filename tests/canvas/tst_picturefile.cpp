@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "TestSupport.h"
+#include "canvas/MetafileFormat.h"
 #include "canvas/PictureFile.h"
 
 #include <QBuffer>
@@ -727,8 +728,9 @@ void TestPictureFile::hugeMetafileFrameIsScaledDown()
     QString error;
     const QImage image = PictureFile::LoadFromData(emf, &error);
     QVERIFY2(!image.isNull(), qPrintable(error));
-    QCOMPARE(image.width(), PictureFile::kMaxMetafileSide);
-    QCOMPARE(image.height(), PictureFile::kMaxMetafileSide / 2);
+    QCOMPARE(image.width(), 2 * image.height());
+    QVERIFY(qint64(image.width()) * image.height() <= MetafileReader::kMaxMetafilePixels);
+    QVERIFY(qint64(image.width() + 2) * (image.height() + 1) > MetafileReader::kMaxMetafilePixels);
 }
 
 // Text that libwmf would crash on is drawn in a font of normal width.

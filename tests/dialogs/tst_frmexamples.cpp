@@ -269,6 +269,10 @@ void TestExamples::previewFailures_data()
                                      << "";
     QTest::newRow("a file that is no picture") << "file=notes.bmp"
                                                << "";
+    QTest::newRow("a metafile that crashes its decoder") << "file=crash.wmf"
+                                                        << "";
+    QTest::newRow("a metafile that hangs its decoder") << "file=hang.wmf"
+                                                      << "";
     QTest::newRow("a folder of that name") << "file=folder.bmp"
                                            << "folder.bmp";
     QTest::newRow("parent folder refused") << "file=../outside.bmp"
@@ -285,6 +289,10 @@ void TestExamples::previewFailures()
     WritePicture(QStringLiteral("outside.bmp"), 40, 40, 0xFF0000FF);
     QVERIFY(QDir().mkpath(Examples() + QStringLiteral("folder.bmp")));
     QVERIFY(QDir().mkpath(Examples() + QStringLiteral("sub")));
+    const QString regressions = QStringLiteral(GYRANO_DATA_DIR "/regressions/");
+    QVERIFY(QFile::copy(regressions + QStringLiteral("wmf-exttextout-without-font-segv.wmf"),
+                        Examples() + QStringLiteral("crash.wmf")));
+    QVERIFY(QFile::copy(regressions + QStringLiteral("wmf-font-height0-hang.wmf"), Examples() + QStringLiteral("hang.wmf")));
     {
         QFile notes(Examples() + QStringLiteral("notes.bmp"));
         QVERIFY(notes.open(QIODevice::WriteOnly));

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+// The picture-decoding helper: a metafile on standard input, the reply on
+// standard output. It is started by the program for one picture and ends.
+#include "canvas/DecoderEntry.h"
+#include "canvas/ForeignDecoder.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <cerrno>
+
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a runaway allocation fails as it would under RLIMIT_AS.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=2048:detect_leaks=0";
+}
+#endif
+
+namespace {
+
+bool readAll(int fd, QByteArray* data, qint64 limit)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data->append(buffer, qsizetype(n));
+        if (data->size() > limit)
+            return false;
+    }
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!DecoderEntry::ApplyLimits())
+        return 3;
+    // Text in metafiles needs Qt's fonts, not a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    DecoderEntry::ForbidEscapes();
+    QByteArray data;
+    if (!readAll(STDIN_FILENO, &data, ForeignDecoder::kMaxInputBytes))
+        return 4;
+    return writeAll(STDOUT_FILENO, DecoderEntry::Run(data)) ? 0 : 5;
+}

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+// Every picture that ever crashed, hung or exhausted a loader, through the real loader.
+#include "canvas/PictureFile.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QString kRegressions = QStringLiteral(GYRANO_DATA_DIR "/regressions");
+
+// Generous: a hung load fails it, a slow machine does not. The sanitizers slow
+// our own code several times over.
+#ifdef GYRANO_SANITIZED
+constexpr qint64 kBoundMs = 5000;
+#else
+constexpr qint64 kBoundMs = 1000;
+#endif
+
+} // namespace
+
+class TestRegressions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loadsOrIsRefusedInTime_data();
+    void loadsOrIsRefusedInTime();
+};
+
+void TestRegressions::loadsOrIsRefusedInTime_data()
+{
+    QTest::addColumn<QString>("path");
+    QDirIterator it(kRegressions, QDir::Files);
+    QStringList files;
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (!f.endsWith(QLatin1String(".md")))
+            files << f;
+    }
+    files.sort();
+    QVERIFY2(!files.isEmpty(), qPrintable(kRegressions));
+    for (const QString& f : files)
+        QTest::newRow(qPrintable(QFileInfo(f).fileName())) << f;
+}
+
+void TestRegressions::loadsOrIsRefusedInTime()
+{
+    QFETCH(QString, path);
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const QImage image = PictureFile::Load(path, &error);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    if (image.isNull())
+        QVERIFY(!error.isEmpty());
+    else
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+    qInfo("%s: %s in %lld ms", qPrintable(QFileInfo(path).fileName()),
+          image.isNull() ? qPrintable(QStringLiteral("refused (%1)").arg(error))
+                         : qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())),
+          elapsed);
+}
+
+QTEST_MAIN(TestRegressions)
+#include "tst_regressions.moc"
