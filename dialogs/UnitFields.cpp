@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "dialogs/UnitFields.h"
 
-#include "canvas/PictureSurface.h"
+#include "canvas/OleColor.h"
 #include "dialogs/FieldLimits.h"
 #include "dialogs/MeasurementUnits.h"
 #include "platform/KeyPressFilter.h"

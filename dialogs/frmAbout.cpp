@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "dialogs/frmAbout.h"
 
-#include "canvas/PictureSurface.h"
+#include "canvas/OleColor.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/SystemInfo.h"

@@ -303,11 +303,10 @@ void frmColors::cmdApply_Click()
     const OleColor colour = m_picColor.BackColor();
     target->SetBackColor(colour);
     frmMain& main = MainForm();
-    if (target->Name() != main.PicBGrColor().Name())
+    if (target != &main.PicBGrColor())
         return;
     // The undo snapshot keeps the drawing and its old background.
-    main.Picture1().SetPicture(main.Pic1().Image());
-    main.Picture1().SetBackColor(main.Pic1().BackColor());
+    main.TakeSnapshot(main.Picture1());
     main.Pic().SetBackColor(colour);
     main.Pic1().SetBackColor(colour);
     App().IsModified = kTrue;

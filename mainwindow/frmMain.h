@@ -66,7 +66,8 @@ public:
     void Pic_MouseUp(int button, int shift, float x, float y);
     void Pic_Click();
 
-    // Undo and redo.
+    // Undo and redo. A snapshot is Pic1's image, then its background colour.
+    void TakeSnapshot(PictureSurface& into);
     void EnUndo(bool enabled);
     void EnRedo(bool enabled);
     void mnuEditUndo_Click();
@@ -191,8 +192,6 @@ private:
     void LayoutBands();
     void DrawPenWidthSample();
     bool SavePrompt();
-    // A snapshot is Pic1's image, then its background colour.
-    void TakeSnapshot(PictureSurface& into);
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
     void RestoreSnapshot(const PictureSurface& from);
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);

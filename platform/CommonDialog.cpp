@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "platform/CommonDialog.h"
 
-#include "canvas/PictureSurface.h"
+#include "canvas/OleColor.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace MeasurementUnits;
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void leavingChangesNothing_data();
     void leavingChangesNothing();
     void imageStaysAtTopLeft();
+    void croppedPictureStaysCropped();
     void typing_data();
     void typing();
     void limitTextPassesItsOwnCheck_data();
@@ -446,6 +448,32 @@ void TestResize::imageStaysAtTopLeft()
     QCOMPARE(f.Pic().Image(), grown.copy(0, 0, 20, 10));
     QVERIFY(fixture.boxes.isEmpty());
     VerifyStateKept(f, kept);
+}
+
+// A loaded picture cut by a smaller canvas does not come back when the canvas grows again.
+void TestResize::croppedPictureStaysCropped()
+{
+    QTemporaryDir dir;
+    frmMain& f = fixture.StartUp();
+    QVERIFY(fixture.LoadPlainPicture(f, dir.filePath(QStringLiteral("photo.bmp")), {300, 200}, qRgb(255, 0, 0)));
+    auto resize = [&f](int width, int height) {
+        frmResize d(&f);
+        Type(d.txtWidth, QString::number(width));
+        Type(d.txtHeight, QString::number(height));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    };
+    resize(100, 100);
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    resize(300, 200);
+    f.mnuEditUndo->trigger();
+    for (const PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        QCOMPARE(Inner(*s), QSize(300, 200));
+        QCOMPARE(s->PersistentImage().pixel(50, 50), qRgb(255, 0, 0));
+        QCOMPARE(s->PersistentImage().pixel(99, 99), qRgb(255, 0, 0));
+        QCOMPARE(s->PersistentImage().pixel(100, 50), qRgb(255, 255, 255));
+        QCOMPARE(s->PersistentImage().pixel(250, 150), qRgb(255, 255, 255));
+    }
 }
 
 void TestResize::typing_data()

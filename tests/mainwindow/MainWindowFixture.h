@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QPrinter>
 
@@ -74,6 +75,18 @@ struct MainWindowFixture {
             d.FileName = path;
             return true;
         };
+    }
+
+    // Loads a plain picture of this size and colour through the Load command.
+    bool LoadPlainPicture(frmMain& f, const QString& path, QSize size, QRgb colour)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        if (!picture.save(path, "BMP"))
+            return false;
+        AnswerFile(path);
+        f.mnuLoad->trigger();
+        return f.Pic1().PersistentImage() == picture;
     }
 
     void TearDown()

@@ -260,7 +260,12 @@ void TestMainFiles::undoAfterCanvasGrew()
     MainWindowFixture::QuickSettings(f);
     f.Pic1().SetBackColor(0x00FF00);
     f.Pic().SetBackColor(0x00FF00);
+    // A mark that only the snapshot holds tells a restored canvas from a merely cleared one.
+    f.Pic1().SetPixelV(10, 10, 0xFF0000);
+    f.Pic1().SetPixelV(460, 268, 0xFF0000);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    f.Pic1().SetPixelV(10, 10, 0x00FF00);
+    f.Pic1().SetPixelV(460, 268, 0x00FF00);
     // The canvas grows after the snapshot: Undo draws the snapshot at the top-left,
     // the rest is plain in the snapshot's background colour.
     for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
@@ -271,7 +276,10 @@ void TestMainFiles::undoAfterCanvasGrew()
     const QImage& image = f.Pic1().PersistentImage();
     QCOMPARE(image.size(), QSize(596, 396));
     QCOMPARE(image.pixel(590, 390), OleToRgb(0x00FF00));
-    QCOMPARE(image.pixel(10, 10), OleToRgb(0x00FF00));
+    QCOMPARE(image.pixel(461, 268), OleToRgb(0x00FF00));
+    QCOMPARE(image.pixel(10, 10), OleToRgb(0xFF0000));
+    QCOMPARE(image.pixel(460, 268), OleToRgb(0xFF0000));
+    QCOMPARE(f.Pic().PersistentImage(), image);
     // Shrunk: the snapshot is clipped.
     f.mnuEditRedo->trigger();
     for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
