@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "dialogs/FieldLimits.h"
 #include "dialogs/frmCustomPos.h"
@@ -113,7 +114,7 @@ void TestCustomPos::loadShowsCentreInPixels()
     App().CenterX = 232;
     App().CenterY = 1234;
     frmCustomPos d(&f);
-    QCOMPARE(Fields(d), QStringList({ "232", "1234" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "232", "1234" })));
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.OldIndex1, kPixels);
 }
@@ -172,7 +173,7 @@ void TestCustomPos::okSetsOrRefuses()
     QCOMPARE(App().NewPositionMode, kTrue);
     QCOMPARE(f.Pic1().Image(), canvas);
     if (!shown.isEmpty()) {
-        QCOMPARE(Fields(d), shown);
+        QCOMPARE(Fields(d), LocalNumbers(shown));
         QCOMPARE(fixture.boxes.size(), 1);
         QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
         QCOMPARE(fixture.boxes[0].style, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
@@ -229,8 +230,8 @@ void TestCustomPos::halvesGoToEven()
     QFETCH(int, pixels);
     frmMain& f = fixture.StartUp();
     frmCustomPos d(&f);
-    d.txtX->setText(pasted);
-    d.txtY->setText(pasted);
+    d.txtX->setText(LocalNumber(pasted));
+    d.txtY->setText(LocalNumber(pasted));
     d.cmdOK_Click();
     QCOMPARE(Centre(), QPoint(pixels, pixels));
 }

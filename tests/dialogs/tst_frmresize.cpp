@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "dialogs/FieldLimits.h"
 #include "dialogs/frmResize.h"
@@ -158,7 +159,7 @@ void TestResize::loadShowsDrawingAreaInPixels()
     f.Pic().SetGeometryPixels(QRect(0, 0, 464 + 4, 267 + 4));
     f.Pic().SetScaleMode(static_cast<int16_t>(scaleMode));
     frmResize d(&f);
-    QCOMPARE(Fields(d), QStringList({ "464", "267" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "464", "267" })));
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.OldIndex, kPixels);
 }
@@ -224,7 +225,7 @@ void TestResize::okAppliesOrRefuses()
 
     VerifyStateKept(f, kept);
     if (refused) {
-        QCOMPARE(Fields(d), shown);
+        QCOMPARE(Fields(d), LocalNumbers(shown));
         QCOMPARE(fixture.boxes.size(), 1);
         QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
         QCOMPARE(fixture.boxes[0].style, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
@@ -289,7 +290,7 @@ void TestResize::unitSwitching()
     Type(d.txtWidth, "480");
     Type(d.txtHeight, "480");
     ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
-    QCOMPARE(Fields(d), shown);
+    QCOMPARE(Fields(d), LocalNumbers(shown));
     QCOMPARE(int { d.OldIndex }, unit);
     QCOMPARE(d.cmbScaleMode->currentText(), QString::fromLatin1(UnitList()[unit - 1].text));
     // Accepting in that unit gives the same canvas as in pixels.
@@ -305,12 +306,12 @@ void TestResize::roundingCarriesAcrossSwitches()
     Type(d.txtHeight, "7");
     // The program's own selections count as the list's Click as well.
     d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kCentimeters }));
-    QCOMPARE(Fields(d), QStringList({ "0.2645833", "0.1852083" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "0.2645833", "0.1852083" })));
     d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kPixels }));
-    QCOMPARE(Fields(d), QStringList({ "9.999998", "6.999999" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "9.999998", "6.999999" })));
     // Re-selecting the unit in force only re-writes the numbers.
     QVERIFY(d.LoadSize(kPixels));
-    QCOMPARE(Fields(d), QStringList({ "9.999998", "6.999999" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "9.999998", "6.999999" })));
     d.cmdOK_Click();
     QVERIFY(fixture.boxes.isEmpty());
     QCOMPARE(Inner(f.Pic()), QSize(10, 7));
@@ -512,7 +513,7 @@ void TestResize::typing()
     frmMain& f = fixture.StartUp();
     frmResize d(&f);
     for (QLineEdit* field : { d.txtWidth, d.txtHeight }) {
-        field->setText(start);
+        field->setText(LocalNumber(start));
         field->end(false);
         for (QChar c : keys) {
             if (c == QLatin1Char('\b'))
@@ -520,7 +521,7 @@ void TestResize::typing()
             else
                 QTest::keyClicks(field, QString(c));
         }
-        QCOMPARE(field->text(), result);
+        QCOMPARE(field->text(), LocalNumber(result));
     }
 }
 

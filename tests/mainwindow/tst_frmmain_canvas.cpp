@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "canvas/PictureBox.h"
 #include "mainwindow/LeftBand.h"
@@ -19,6 +20,7 @@ class TestMainCanvas : public QObject
 private Q_SLOTS:
     void initTestCase() { mdlConst::PrepareApplication(); }
     void cleanup() { fixture.TearDown(); }
+    void pointerReadOut_data();
     void pointerReadOut();
     void drag_data();
     void drag();
@@ -46,14 +48,27 @@ private:
     MainWindowFixture fixture;
 };
 
+void TestMainCanvas::pointerReadOut_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("fraction");
+    QTest::newRow("C") << "C" << "X: 120.5, Y: -2";
+    QTest::newRow("Swedish: ASCII minus sign") << "sv_SE" << "X: 120,5, Y: -2";
+    QTest::newRow("Arabic: ASCII digits") << "ar_EG" << QStringLiteral("X: 120\u066B5, Y: -2");
+}
+
 void TestMainCanvas::pointerReadOut()
 {
+    QFETCH(QString, locale);
+    QFETCH(QString, fraction);
+    const ScopedLocale scoped(locale);
     frmMain& f = fixture.StartUp();
+    QTest::mouseMove(f.PicBox, QPoint(1, 1)); // the pointer may still rest where the last window saw it
     QTest::mouseMove(f.PicBox, QPoint(122, 47));
     QCOMPARE(f.Panels[2]->text(), QStringLiteral("X: 120, Y: 45"));
     // In canvas units (twips) the handler converts to pixels, fractions included.
     f.Pic_MouseMove(0, 0, 1807.5f, -30);
-    QCOMPARE(f.Panels[2]->text(), QStringLiteral("X: 120.5, Y: -2"));
+    QCOMPARE(f.Panels[2]->text(), fraction);
 }
 
 void TestMainCanvas::drag_data()
