@@ -222,7 +222,8 @@ void TestColors::pastedText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("letters read as 0") << "abc" << "0";
     QTest::newRow("digits before letters") << "12abc" << "12";
-    QTest::newRow("leading blanks") << "  42" << "42";
+    QTest::newRow("a leading blank") << " 42" << "42";
+    QTest::newRow("three characters kept") << "  42" << "4";
     QTest::newRow("blanks only") << "   " << "0";
     QTest::newRow("minus sign reads as 0") << "-5" << "0";
     QTest::newRow("decimal point ends the number") << "12.9" << "12";

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest>
 
 namespace {
@@ -65,8 +67,10 @@ void TestMainWindow::penWidth_data()
     QTest::newRow("typing 7 into an empty box") << "" << "type 7" << "7" << 7;
     QTest::newRow("one digit at most") << "3" << "type 5" << "3" << 3;
     QTest::newRow("deleting the digit") << "4" << "backspace" << "" << 1;
-    QTest::newRow("pasted text counts as empty") << "4" << "paste 42" << "42" << 1;
-    QTest::newRow("pasted letters count as empty") << "4" << "paste x!" << "x!" << 1;
+    QTest::newRow("a paste keeps one character") << "4" << "paste 73" << "7" << 7;
+    QTest::newRow("a paste into a full box adds nothing") << "4" << "paste+ 73" << "4" << 4;
+    QTest::newRow("a drop keeps one character") << "" << "drop 58" << "5" << 5;
+    QTest::newRow("a pasted letter counts as empty") << "4" << "paste x!" << "x" << 1;
 }
 
 void TestMainWindow::penWidth()
@@ -90,6 +94,15 @@ void TestMainWindow::penWidth()
     else if (action.startsWith(QLatin1String("paste "))) {
         f.Text1->selectAll();
         f.Text1->insert(action.mid(6));
+    } else if (action.startsWith(QLatin1String("paste+ "))) {
+        f.Text1->insert(action.mid(7));
+    } else if (action.startsWith(QLatin1String("drop "))) {
+        QMimeData data;
+        data.setText(action.mid(5));
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.Text1, &enter);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.Text1, &drop);
     }
     QCOMPARE(f.Text1->text(), text);
     QCOMPARE(App().PenWidth, static_cast<int16_t>(width));
