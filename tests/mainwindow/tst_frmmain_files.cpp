@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void loadedPictureUnderCurves();
     void commandsBetweenTurns();
     void dialogKeepsItsProperties();
+    void realFileDialogs();
 
 private:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -583,6 +585,59 @@ void TestMainFiles::dialogKeepsItsProperties()
     // Save As sets no default extension: Load's stays on the shared control.
     QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf"));
     QCOMPARE(CommonDialog1().NameFilters(), QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)")});
+}
+
+// The toolkit's own file dialog, built from the shared control's settings and answered
+// like a person would, instead of the responder that skips it.
+void TestMainFiles::realFileDialogs()
+{
+    frmMain& f = fixture.StartUp();
+    CommonDialog::SetResponder({});
+    const QString picture = Path(QStringLiteral("small.bmp"));
+    QVERIFY(QImage(30, 20, QImage::Format_RGB32).save(picture, "BMP"));
+    struct Seen {
+        QString title;
+        QStringList filters;
+        QString selectedFilter;
+        QString suffix;
+        QStringList selected;
+    };
+    QList<Seen> seen;
+    QString answer;
+    fixture.modalAnswer = [&](QDialog& d) {
+        auto* dialog = qobject_cast<QFileDialog*>(&d);
+        if (!dialog)
+            return int{QDialog::Rejected};
+        seen << Seen{dialog->windowTitle(), dialog->nameFilters(), dialog->selectedNameFilter(),
+                     dialog->defaultSuffix(), dialog->selectedFiles()};
+        dialog->selectFile(answer);
+        d.accept(); // the file dialog's own accept, which checks the name
+        return d.result();
+    };
+
+    answer = picture;
+    f.mnuLoad->trigger();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].title, QStringLiteral("Load picture..."));
+    QCOMPARE(seen[0].filters.size(), 9);
+    QCOMPARE(seen[0].filters[0],
+             QStringLiteral("All pictures file (*.jpg *.gif *.bmp *.ico *.cur *.rle *.emf *.wmf)"));
+    QCOMPARE(seen[0].filters[3], QStringLiteral("Bitmap files (*.bmp) (*.bmp*)"));
+    QCOMPARE(seen[0].selectedFilter, QStringLiteral("All pictures file"));
+    QCOMPARE(seen[0].suffix, QString()); // a pattern list is no default extension
+    QCOMPARE(App().FileName, picture);
+    QCOMPARE(CommonDialog1().FilterIndex, 1);
+    QCOMPARE(f.Pic1().InnerWidthPixels(), 30);
+
+    // Save As proposes the current name in the current folder.
+    answer = Path(QStringLiteral("saved.bmp"));
+    f.mnuFileSaveAs->trigger();
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[1].title, QStringLiteral("Save As")); // the toolkit's own title for an empty one
+    QCOMPARE(seen[1].filters, QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)")});
+    QCOMPARE(seen[1].selected, QStringList{picture});
+    QCOMPARE(App().FileName, answer);
+    QVERIFY(QFile::exists(answer));
 }
 
 QTEST_MAIN(TestMainFiles)
