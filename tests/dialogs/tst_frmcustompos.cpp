@@ -78,6 +78,7 @@ private Q_SLOTS:
     void leavingChangesNothing_data();
     void leavingChangesNothing();
     void fieldsTakeDigitsOnly();
+    void samePickReformats();
     void keyboardButtons();
 
 private:
@@ -311,6 +312,18 @@ void TestCustomPos::fieldsTakeDigitsOnly()
         Type(field, "1a.2-3,45678");
         QCOMPARE(field->text(), QStringLiteral("123456"));
     }
+}
+
+void TestCustomPos::samePickReformats()
+{
+    frmMain& f = fixture.StartUp();
+    frmCustomPos d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Type(d.txtX, "0012");
+    Type(d.txtY, "0012");
+    PickFromList(d.cmbScaleMode, QVariant(int { kPixels }));
+    QCOMPARE(Fields(d), QStringList({ "12", "12" }));
 }
 
 void TestCustomPos::keyboardButtons()

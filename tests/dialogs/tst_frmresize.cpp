@@ -29,12 +29,7 @@ void Type(QLineEdit* field, const QString& keys)
 // Picks a unit from the opened list with the mouse.
 void ChooseUnit(QComboBox* combo, int16_t mode)
 {
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    const QModelIndex item = view->model()->index(combo->findData(QVariant(int { mode })), 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
-    QTRY_VERIFY(!view->window()->isVisible());
+    PickFromList(combo, QVariant(int { mode }));
 }
 
 QSize Inner(const PictureSurface& s)
@@ -104,6 +99,7 @@ private Q_SLOTS:
     void unitSwitching_data();
     void unitSwitching();
     void roundingCarriesAcrossSwitches();
+    void samePickReformats();
     void notANumberIsRefused_data();
     void notANumberIsRefused();
     void leavingChangesNothing_data();
@@ -302,12 +298,13 @@ void TestResize::roundingCarriesAcrossSwitches()
 {
     frmMain& f = fixture.StartUp();
     frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
     Type(d.txtWidth, "10");
     Type(d.txtHeight, "7");
-    // The program's own selections count as the list's Click as well.
-    d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kCentimeters }));
+    ChooseUnit(d.cmbScaleMode, kCentimeters);
     QCOMPARE(Fields(d), LocalNumbers(QStringList({ "0.2645833", "0.1852083" })));
-    d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kPixels }));
+    ChooseUnit(d.cmbScaleMode, kPixels);
     QCOMPARE(Fields(d), LocalNumbers(QStringList({ "9.999998", "6.999999" })));
     // Re-selecting the unit in force only re-writes the numbers.
     QVERIFY(d.LoadSize(kPixels));
@@ -315,6 +312,18 @@ void TestResize::roundingCarriesAcrossSwitches()
     d.cmdOK_Click();
     QVERIFY(fixture.boxes.isEmpty());
     QCOMPARE(Inner(f.Pic()), QSize(10, 7));
+}
+
+void TestResize::samePickReformats()
+{
+    frmMain& f = fixture.StartUp();
+    frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Type(d.txtWidth, "007");
+    Type(d.txtHeight, "0480");
+    ChooseUnit(d.cmbScaleMode, kPixels);
+    QCOMPARE(Fields(d), QStringList({ "7", "480" }));
 }
 
 void TestResize::notANumberIsRefused_data()
