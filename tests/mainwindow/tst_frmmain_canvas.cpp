@@ -27,6 +27,7 @@ private Q_SLOTS:
     void dragNeedsTheLeftButtonAlone();
     void newPosition();
     void rightPressKeepsNewPositionMode();
+    void dragDuringRun();
     void centerPicture();
     void pointers();
     void tooltips();
@@ -161,11 +162,35 @@ void TestMainCanvas::rightPressKeepsNewPositionMode()
 {
     frmMain& f = fixture.StartUp();
     f.mnuToolsPositionNew->trigger();
-    QTimer::singleShot(0, f.mnurefresh, &QMenu::close);
-    f.Pic_MouseDown(2, 0, 300, 300);
+    QVERIFY(!f.mnurefresh->isVisible());
+    QTest::mousePress(f.PicBox, Qt::RightButton, {}, QPoint(20, 20));
+    // The canvas popup opens with its two items.
+    QVERIFY(f.mnurefresh->isVisible());
+    QVERIFY(f.mnurefresh->actions().contains(f.mnuRefreshRefresh));
+    QVERIFY(f.mnurefresh->actions().contains(f.mnuRefresPos));
     QCOMPARE(App().NewPositionMode, kTrue);
     QCOMPARE(App().CenterX, 232);
     f.mnurefresh->close();
+}
+
+// During a run the canvas speaks pixels; a drag still moves it with the pointer.
+void TestMainCanvas::dragDuringRun()
+{
+    frmMain& f = StartWithLargeCanvas();
+    MainWindowFixture::QuickSettings(f);
+    EventPump::SetHook([&f] {
+        if (f.Pic().ScaleMode() != PictureSurface::kScalePixels || f.Pic().Left() != 0)
+            return;
+        QTest::mousePress(f.PicBox, Qt::LeftButton, {}, QPoint(200, 200));
+        QMouseEvent move(QEvent::MouseMove, QPointF(180, 190), f.PicBox->mapToGlobal(QPointF(180, 190)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.PicBox, &move);
+        QTest::mouseRelease(f.PicBox, Qt::LeftButton, {}, QPoint(180, 190));
+    });
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(f.Pic().Left(), -300.0f);
+    QCOMPARE(f.Pic().Top(), -150.0f);
+    QCOMPARE(f.Pic1().Left(), -300.0f);
 }
 
 void TestMainCanvas::centerPicture()
@@ -202,6 +227,15 @@ void TestMainCanvas::pointers()
     // The middle button outside new-position mode changes nothing but the pointer on release.
     QTest::mouseClick(f.PicBox, Qt::MiddleButton, {}, QPoint(30, 30));
     QCOMPARE(App().CenterX, 232);
+    // Back and forward buttons are not heard at all, their releases neither.
+    QTest::mousePress(f.PicBox, Qt::LeftButton, {}, QPoint(20, 20));
+    const QImage closed = f.PicBox->MouseIcon().pixmap().toImage();
+    for (Qt::MouseButton extra : {Qt::BackButton, Qt::ForwardButton}) {
+        QTest::mouseClick(f.PicBox, extra, {}, QPoint(25, 25));
+        QCOMPARE(f.PicBox->MouseIcon().pixmap().toImage(), closed);
+    }
+    QTest::mouseRelease(f.PicBox, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(f.PicBox->MouseIcon().pixmap().toImage(), open.pixmap().toImage());
 }
 
 void TestMainCanvas::tooltips()
