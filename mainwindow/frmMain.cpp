@@ -38,6 +38,9 @@ namespace {
 // Design client size and the fixed places of the viewport, twips.
 constexpr int kDesignClientWidth = 9255;
 constexpr int kDesignClientHeight = 6495;
+// Smallest window, frame included, in pixels.
+constexpr int kMinTrackWidth = 620;
+constexpr int kMinTrackHeight = 480;
 constexpr int kFrame1Left = 2040;
 constexpr int kFrame1Top = 720;
 constexpr int kFrame1DesignWidth = 6975;
@@ -275,14 +278,28 @@ void frmMain::BuildLayout()
     BtnEnh3->setGeometry(TwipsRect(120, 3480, 615, 375));
 
     m_client->resize(TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(kDesignClientHeight));
-    resize(TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(kDesignClientHeight) + menuBar()->sizeHint().height());
-    // The window starts centred on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect centred(QPoint(), size());
-        centred.moveCenter(screen->availableGeometry().center());
-        move(centred.topLeft());
-    }
+    PlaceAtStart();
     LayoutBands();
+}
+
+QSize frmMain::FrameSize() const
+{
+    return frameGeometry().size() - geometry().size();
+}
+
+// The frame is known only once the window manager has framed the window; the first
+// activation places the window again if the frame has changed since.
+void frmMain::PlaceAtStart()
+{
+    const QSize client(TwipsToPixelsX(kDesignClientWidth),
+                       TwipsToPixelsY(kDesignClientHeight) + menuBar()->sizeHint().height());
+    m_startFrame = FrameSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), client + m_startFrame);
+    const QRect outer = StartWindowRect(client, m_startFrame, QSize(kMinTrackWidth, kMinTrackHeight), available);
+    resize(outer.size() - m_startFrame);
+    move(outer.topLeft());
+    m_startSize = size();
 }
 
 void frmMain::LayoutBands()
@@ -330,7 +347,7 @@ float frmMain::ScaleHeight() const
 
 void frmMain::SetOuterSizePixels(int width, int height)
 {
-    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize frame = FrameSize();
     resize(width - frame.width(), height - frame.height());
 }
 
@@ -354,7 +371,7 @@ void frmMain::frmMain_Load()
     ApplicationState& app = App();
     app.FileName = QStringLiteral("New.bmp");
     app.IsModified = kFalse;
-    StopResize::SetMinMax(this, 620, 480, 0, 0);
+    StopResize::SetMinMax(this, kMinTrackWidth, kMinTrackHeight, 0, 0);
     HScroll2_Change();
     HScroll3_Change();
     HScroll4_Change();
@@ -390,8 +407,14 @@ void frmMain::frmMain_Activate()
 bool frmMain::event(QEvent* e)
 {
     const bool handled = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate && m_loaded)
+    if (e->type() == QEvent::WindowActivate && m_loaded) {
+        if (!m_placed) {
+            m_placed = true;
+            if (size() == m_startSize && FrameSize() != m_startFrame)
+                PlaceAtStart();
+        }
         frmMain_Activate();
+    }
     return handled;
 }
 

@@ -190,6 +190,8 @@ private:
     void ConnectHandlers();
     void ConnectCanvas();
     void LayoutBands();
+    void PlaceAtStart();
+    QSize FrameSize() const;
     void DrawPenWidthSample();
     bool SavePrompt();
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
@@ -214,6 +216,9 @@ private:
     QWidget* m_toolbar2 = nullptr;
     int16_t m_mousePointer = 0;
     bool m_loaded = false;
+    bool m_placed = false;
+    QSize m_startFrame;
+    QSize m_startSize;
 };
 
 // The one main window, created on first use.

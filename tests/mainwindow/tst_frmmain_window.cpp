@@ -4,12 +4,15 @@
 
 #include "dialogs/frmColors.h"
 #include "mainwindow/ResizeRules.h"
+#include "mainwindow/StopResize.h"
 #include "platform/Twips.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QDropEvent>
 #include <QMimeData>
@@ -43,6 +46,10 @@ private Q_SLOTS:
     void canvasRules();
     void minimumWindow();
     void minimisedWindowKeepsLayout();
+    void startPlace_data();
+    void startPlace();
+    void startsCentred();
+    void minimumWaitsForTheFrame();
     void closeQuestion_data();
     void closeQuestion();
     void closeWithoutChangesAsksNothing();
@@ -238,6 +245,57 @@ void TestMainWindow::minimisedWindowKeepsLayout()
     f.resize(700, 500);
     f.frmMain_Resize();
     QCOMPARE(f.Frame1->size(), frame);
+}
+
+void TestMainWindow::startPlace_data()
+{
+    // 617 x 433 pixels of design client area and a menu bar of 22.
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("outer");
+    QTest::newRow("no frame: grown to the minimum") << QSize(0, 0) << QRect(0, 0, 1920, 1080)
+                                                    << QRect(650, 300, 620, 480);
+    QTest::newRow("a frame that covers the minimum") << QSize(10, 38) << QRect(0, 0, 1920, 1080)
+                                                     << QRect(646, 293, 627, 493);
+    QTest::newRow("a thin frame: grown in width only") << QSize(2, 30) << QRect(0, 0, 1920, 1080)
+                                                       << QRect(650, 297, 620, 485);
+    QTest::newRow("centred in the area a panel leaves") << QSize(10, 38) << QRect(0, 40, 1920, 1040)
+                                                        << QRect(646, 313, 627, 493);
+}
+
+void TestMainWindow::startPlace()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, outer);
+    QCOMPARE(StartWindowRect(QSize(617, 455), frame, QSize(620, 480), available), outer);
+}
+
+void TestMainWindow::startsCentred()
+{
+    // Once its frame is known: the whole window centred on the screen.
+    frmMain& f = fixture.StartUp();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    const QRect screen = f.screen()->availableGeometry();
+    const QSize client(617, 433 + f.menuBar()->sizeHint().height());
+    const QSize frameNow = f.frameGeometry().size() - f.geometry().size();
+    QCOMPARE(f.frameGeometry(), StartWindowRect(client, frameNow, QSize(620, 480), screen));
+}
+
+void TestMainWindow::minimumWaitsForTheFrame()
+{
+    // Before the window is framed the limit does not grow it; once shown it does.
+    QWidget w;
+    w.resize(300, 200);
+    StopResize::SetMinMax(&w, 620, 480, 0, 0);
+    QCOMPARE(w.size(), QSize(300, 200));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(310, 210);
+    QCOMPARE(w.frameGeometry().size(), QSize(620, 480));
+    StopResize::RestoreWndProc();
+    w.resize(310, 210);
+    QCOMPARE(w.size(), QSize(310, 210));
 }
 
 void TestMainWindow::closeQuestion_data()
