@@ -45,6 +45,8 @@ private Q_SLOTS:
     void canvasRules_data();
     void canvasRules();
     void minimumWindow();
+    void widenedWindowAfterPanning_data();
+    void widenedWindowAfterPanning();
     void minimisedWindowKeepsLayout();
     void startPlace_data();
     void startPlace();
@@ -234,6 +236,34 @@ void TestMainWindow::minimumWindow()
     f.frmMain_Resize();
     QCOMPARE(f.Pic().Left(), 0.0f);
     QCOMPARE(f.Pic1().Top(), 0.0f);
+}
+
+void TestMainWindow::widenedWindowAfterPanning_data()
+{
+    // A canvas of 9000 twips inside (9060 with its border), panned to its right end in
+    // the smallest window, whose viewport is 7020 wide; then the window is widened.
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<float>("left");
+    QTest::newRow("viewport 8025: flush right again") << 687 << -1035.0f;
+    QTest::newRow("viewport 9030, wider than the inside: back to 0") << 754 << 0.0f;
+}
+
+void TestMainWindow::widenedWindowAfterPanning()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(float, left);
+    frmMain& f = fixture.StartUp();
+    f.SetOuterSizePixels(620, 480);
+    f.frmMain_Resize();
+    for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        s->SetWidth(9060);
+        s->SetHeight(3060);
+        s->Move(7020 - 9060, 0);
+    }
+    f.SetOuterSizePixels(windowWidth, 480);
+    f.frmMain_Resize();
+    QCOMPARE(f.Pic().Left(), left);
+    QCOMPARE(f.Pic1().Left(), left);
 }
 
 void TestMainWindow::minimisedWindowKeepsLayout()
