@@ -8,6 +8,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/KeyPressFilter.h"
 #include "platform/Twips.h"
+#include "platform/WindowSize.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -92,7 +93,7 @@ frmColors::frmColors(QWidget* owner)
     setObjectName(QStringLiteral("frmColors"));
     setWindowTitle(QStringLiteral("Colors"));
     PaintBackground(this, kFormBackColor);
-    setFixedSize(TwipsToPixelsX(kWidthTwips), TwipsToPixelsY(kHeightTwips));
+    setFixedSize(TwipsSize(kWidthTwips, kHeightTwips));
     BuildLayout();
     ConnectHandlers();
     PlaceBesideOwner(owner);
@@ -166,19 +167,11 @@ void frmColors::PlaceBesideOwner(QWidget* owner)
     move(TwipsToPixelsX(left), TwipsToPixelsY(top));
 }
 
-void frmColors::FitOuterSize()
-{
-    // The outer size includes the frame the window manager adds.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize client(TwipsToPixelsX(kWidthTwips) - frame.width(), TwipsToPixelsY(kHeightTwips) - frame.height());
-    if (client != size())
-        setFixedSize(client);
-}
-
 void frmColors::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    FitOuterSize();
+    // The outer size includes the frame the window manager adds.
+    SetOuterSize(this, TwipsSize(kWidthTwips, kHeightTwips), true);
 }
 
 void frmColors::closeEvent(QCloseEvent* event)

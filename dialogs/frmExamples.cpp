@@ -7,6 +7,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowSize.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -131,7 +132,7 @@ frmExamples::frmExamples(QWidget* owner)
     // Unloading destroys the window; the next opening builds and reads everything afresh.
     setAttribute(Qt::WA_DeleteOnClose);
     SetBackground(this, kBackColor);
-    setFixedSize(TwipsToPixelsX(kWidthTwips), TwipsToPixelsY(kHeightTwips));
+    setFixedSize(TwipsSize(kWidthTwips, kHeightTwips));
     BuildLayout();
     ConnectHandlers();
 }
@@ -340,17 +341,9 @@ void frmExamples::CentreOver(QWidget* owner)
     move(o.x() + (o.width() - width) / 2, o.y() + (o.height() - height) / 2);
 }
 
-void frmExamples::FitOuterSize()
-{
-    // The outer size includes the frame the window manager adds.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize client(TwipsToPixelsX(kWidthTwips) - frame.width(), TwipsToPixelsY(kHeightTwips) - frame.height());
-    if (client != size())
-        setFixedSize(client);
-}
-
 void frmExamples::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    FitOuterSize();
+    // The outer size includes the frame the window manager adds.
+    SetOuterSize(this, TwipsSize(kWidthTwips, kHeightTwips), true);
 }

@@ -13,6 +13,7 @@
 #include "mainwindow/mdlToolTip.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowSize.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -282,18 +283,13 @@ void frmMain::BuildLayout()
     LayoutBands();
 }
 
-QSize frmMain::FrameSize() const
-{
-    return frameGeometry().size() - geometry().size();
-}
-
 // The frame is known only once the window manager has framed the window; the first
 // activation places the window again if the frame has changed since.
 void frmMain::PlaceAtStart()
 {
     const QSize client(TwipsToPixelsX(kDesignClientWidth),
                        TwipsToPixelsY(kDesignClientHeight) + menuBar()->sizeHint().height());
-    m_startFrame = FrameSize();
+    m_startFrame = FrameSize(this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), client + m_startFrame);
     const QRect outer = StartWindowRect(client, m_startFrame, QSize(kMinTrackWidth, kMinTrackHeight), available);
@@ -347,8 +343,7 @@ float frmMain::ScaleHeight() const
 
 void frmMain::SetOuterSizePixels(int width, int height)
 {
-    const QSize frame = FrameSize();
-    resize(width - frame.width(), height - frame.height());
+    SetOuterSize(this, QSize(width, height));
 }
 
 float frmMain::ScaleX(float value, int16_t fromMode, int16_t toMode)
@@ -410,7 +405,7 @@ bool frmMain::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate && m_loaded) {
         if (!m_placed) {
             m_placed = true;
-            if (size() == m_startSize && FrameSize() != m_startFrame)
+            if (size() == m_startSize && FrameSize(this) != m_startFrame)
                 PlaceAtStart();
         }
         frmMain_Activate();
@@ -474,18 +469,10 @@ void frmMain::closeEvent(QCloseEvent* e)
 void frmMain::frmMain_Unload(int16_t& cancel)
 {
     ApplicationState& app = App();
-    if (app.IsModified != kFalse) {
-        const int answer = MessageBox::Show(
-            QStringLiteral("Save changes to the file\"") + app.FileName + QStringLiteral("\" before closing?"),
-            MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal,
-            MessageBox::ApplicationTitle());
-        if (answer == MessageBox::kYes) {
-            mnuFileSave_Click();
-        } else if (answer == MessageBox::kCancel) {
-            cancel = 1;
-            ColorsForm().ShowOwnedBy(this);
-            return;
-        }
+    if (!SavePrompt()) {
+        cancel = 1;
+        ColorsForm().ShowOwnedBy(this);
+        return;
     }
     StopResize::RestoreWndProc();
     mdlToolTip::DestroyToolTips();

@@ -191,8 +191,8 @@ private:
     void ConnectCanvas();
     void LayoutBands();
     void PlaceAtStart();
-    QSize FrameSize() const;
     void DrawPenWidthSample();
+    // The save question of New, Load and closing; false when the user cancels.
     bool SavePrompt();
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
     void RestoreSnapshot(const PictureSurface& from);

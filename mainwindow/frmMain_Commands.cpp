@@ -216,7 +216,7 @@ void frmMain::cmdStart_Click()
     fields.positionY = ScaleY(static_cast<float>(app.CenterY), mode, MeasurementUnits::kTwips);
     fields.sizeX = ScaleX(m_Pic.ScaleWidth(), mode, MeasurementUnits::kTwips);
     fields.sizeY = ScaleY(m_Pic.ScaleHeight(), mode, MeasurementUnits::kTwips);
-    fields.graphicLevel = static_cast<int16_t>(17 - HScroll1->value());
+    fields.graphicLevel = ShownGraphicLevel(HScroll1->value());
     app.History[app.HistoryCount] = BuildParameterRecord(fields);
 
     frmMain_Paint();
@@ -297,9 +297,9 @@ bool frmMain::SavePrompt()
     ApplicationState& app = App();
     if (app.IsModified == kFalse)
         return true;
-    const int answer = MessageBox::Show(QStringLiteral("Save changes to the file\"") + app.FileName
-                                            + QStringLiteral("\" before closing?"),
-                                        MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal);
+    const int answer = MessageBox::Show(
+        QStringLiteral("Save changes to the file\"") + app.FileName + QStringLiteral("\" before closing?"),
+        MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
     if (answer == MessageBox::kCancel)
         return false;
     if (answer == MessageBox::kYes)

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void saveAsRefusesOtherNames_data();
     void saveAsRefusesOtherNames();
     void yesThenCancelGoesOn();
+    void saveQuestionOfNewAndLoad_data();
+    void saveQuestionOfNewAndLoad();
     void saveLoadRoundTrip();
     void failedSaveKeepsOldFile();
     void saveOverLoadedPictureGoesThroughSaveAs();
@@ -431,6 +433,33 @@ void TestMainFiles::yesThenCancelGoesOn()
     f.mnuFileNew->trigger();
     QVERIFY(fixture.dialogs.isEmpty());
     QCOMPARE(App().IsModified, kTrue);
+    QCOMPARE(App().HistoryCount, 1);
+}
+
+void TestMainFiles::saveQuestionOfNewAndLoad_data()
+{
+    QTest::addColumn<bool>("load");
+    QTest::newRow("New") << false;
+    QTest::newRow("Load") << true;
+}
+
+void TestMainFiles::saveQuestionOfNewAndLoad()
+{
+    QFETCH(bool, load);
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage drawn = f.Pic1().Image();
+    fixture.answers << MessageBox::kCancel;
+    (load ? f.mnuLoad : f.mnuFileNew)->trigger();
+    QCOMPARE(fixture.boxes.size(), 1);
+    QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Save changes to the file\"New.bmp\" before closing?"));
+    QCOMPARE(fixture.boxes[0].style, 4147);
+    QCOMPARE(fixture.boxes[0].title, QStringLiteral("Tesmar_Gyrano"));
+    // Cancel abandons the command.
+    QVERIFY(fixture.dialogs.isEmpty());
+    QVERIFY(fixture.modals.isEmpty());
+    QCOMPARE(f.Pic1().PersistentImage(), drawn);
     QCOMPARE(App().HistoryCount, 1);
 }
 
