@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "dialogs/PalettePicture.h"
 #include "mainwindow/frmMain.h"
+#include "platform/BackColor.h"
 #include "platform/KeyPressFilter.h"
 #include "platform/Twips.h"
 #include "platform/WindowSize.h"
@@ -29,9 +30,6 @@ QPointer<frmColors>& ColorsSlot()
 // Below the toolbar band: the owner's top plus the band's height plus this, twips.
 constexpr int kBelowBandTwips = 600;
 constexpr int kRightGapTwips = 50;
-constexpr int kCoolBar1Height = 600;
-
-constexpr OleColor kFormBackColor = 0xFFC0C0;
 // A part box holds at most this many typed characters.
 constexpr int kPartLength = 3;
 constexpr int kColorCount = 0x1000000;
@@ -54,14 +52,6 @@ int ShiftValue(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
            | (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-void PaintBackground(QWidget* widget, OleColor colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(OleToRgb(colour)));
-    widget->setPalette(p);
 }
 
 // Digits and backspace pass; every other character is discarded.
@@ -92,7 +82,7 @@ frmColors::frmColors(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmColors"));
     setWindowTitle(QStringLiteral("Colors"));
-    PaintBackground(this, kFormBackColor);
+    SetBackColor(this, kBandColor);
     setFixedSize(TwipsSize(kWidthTwips, kHeightTwips));
     BuildLayout();
     ConnectHandlers();
@@ -111,7 +101,7 @@ void frmColors::BuildLayout()
 
     Frame1 = new QGroupBox(this);
     Frame1->setGeometry(TwipsRect(0, 2160, 1575, 1935));
-    PaintBackground(Frame1, kFormBackColor);
+    SetBackColor(Frame1, kBandColor);
     const std::array<const char*, 3> captions{"Red:", "Green:", "Blue:"};
     const std::array<const char*, 3> names{"txtRed", "txtGreen", "txtBlue"};
     const std::array<QLineEdit**, 3> boxes{&txtRed, &txtGreen, &txtBlue};
@@ -162,7 +152,7 @@ void frmColors::PlaceBesideOwner(QWidget* owner)
 {
     // Placed once when it loads; it does not follow the owner afterwards.
     const QRect o = owner->frameGeometry();
-    const float top = PixelsToTwipsY(o.y()) + kCoolBar1Height + kBelowBandTwips;
+    const float top = PixelsToTwipsY(o.y()) + frmMain::kCoolBar1Height + kBelowBandTwips;
     const float left = PixelsToTwipsX(o.x()) + PixelsToTwipsX(o.width()) - kWidthTwips - kRightGapTwips;
     move(TwipsToPixelsX(left), TwipsToPixelsY(top));
 }

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/LeftBand.h"
 
+#include "platform/BackColor.h"
 #include "platform/Twips.h"
 
 #include <QPainter>
@@ -17,10 +18,7 @@ constexpr int kBandWidthTwips = 1920;
 LeftBand::LeftBand(QWidget* parent)
     : QWidget(parent)
 {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(OleToRgb(0xFFC0C0)));
-    setPalette(p);
+    SetBackColor(this, kBandColor);
 }
 
 void LeftBand::paintEvent(QPaintEvent*)

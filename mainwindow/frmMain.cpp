@@ -11,6 +11,7 @@
 #include "mainwindow/ResizeRules.h"
 #include "mainwindow/StopResize.h"
 #include "mainwindow/mdlToolTip.h"
+#include "platform/BackColor.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/WindowSize.h"
@@ -47,7 +48,6 @@ constexpr int kFrame1Top = 720;
 constexpr int kFrame1DesignWidth = 6975;
 constexpr int kFrame1DesignHeight = 4095;
 // Band thicknesses, twips.
-constexpr int kCoolBar1Height = 600;
 constexpr int kStatusBarHeight = 375;
 constexpr int kCoolBar3Height = 720;
 constexpr int kCoolBar4Height = 450;
@@ -55,20 +55,12 @@ constexpr int kCoolBar2Width = 1935;
 
 // The application workspace colour of the classic desktop.
 const QColor kWorkspace(0xAB, 0xAB, 0xAB);
-const QColor kBandColour = QColor::fromRgb(OleToRgb(0xFFC0C0));
+const QColor kBandColour = QColor::fromRgb(OleToRgb(kBandColor));
 
 std::unique_ptr<frmMain>& MainFormSlot()
 {
     static std::unique_ptr<frmMain> form;
     return form;
-}
-
-void SetBackground(QWidget* w, const QColor& colour)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
 }
 
 QFont BandLabelFont()

@@ -30,6 +30,9 @@ class frmMain : public QMainWindow, public DrawingHost
     Q_OBJECT
 
 public:
+    // Thickness of the top band, twips.
+    static constexpr int kCoolBar1Height = 600;
+
     frmMain();
     ~frmMain() override;
 
