@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
+#include "mainwindow/ColorButton.h"
 #include "mainwindow/LeftBand.h"
 #include "mainwindow/ResizeRules.h"
 #include "mainwindow/StopResize.h"

@@ -5,7 +5,7 @@
 
 #include "core/AppState.h"
 #include "dialogs/frmColors.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 #include "platform/EventPump.h"
 #include "platform/KeyPressFilter.h"
 

@@ -5,7 +5,7 @@
 #include "canvas/PictureBox.h"
 #include "dialogs/PalettePicture.h"
 #include "dialogs/frmColors.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 #include "platform/Twips.h"
 
 #include <QClipboard>

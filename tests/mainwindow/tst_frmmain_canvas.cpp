@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "canvas/PictureBox.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 #include "mainwindow/mdlToolTip.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 
 #include "core/CurveGeometry.h"
 #include "dialogs/frmColors.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 
 #include <QAction>
 #include <QGroupBox>
