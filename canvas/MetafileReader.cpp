@@ -71,8 +71,8 @@ QSize limitMetafileSize(double width, double height)
     const double area = width * height * scale * scale;
     if (area > double(kMaxMetafilePixels))
         scale *= std::sqrt(double(kMaxMetafilePixels) / area);
-    const int w = qBound(1, int(std::lround(width * scale)), PictureFile::kMaxMetafileSide);
-    const int h = qBound(1, int(std::lround(height * scale)), PictureFile::kMaxMetafileSide);
+    const int w = qBound(1, int(std::lrint(width * scale)), PictureFile::kMaxMetafileSide);
+    const int h = qBound(1, int(std::lrint(height * scale)), PictureFile::kMaxMetafileSide);
     return QSize(w, h);
 }
 
