@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "PictureFile.h"
+#include "canvas/PictureFile.h"
 
-#include "BmpReader.h"
-#include "IconReader.h"
-#include "MetafileReader.h"
-#include "PictureBytes.h"
+#include "canvas/BmpReader.h"
+#include "canvas/IconReader.h"
+#include "canvas/MetafileReader.h"
+#include "canvas/PictureBytes.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "MainWindowFixture.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "TestSupport.h"
 
 #include "canvas/PictureBox.h"
