@@ -11,6 +11,7 @@ extern "C" {
 #include <emf2svg.h>
 
 #include "BmpReader.h"
+#include "CNumericLocale.h"
 #include "PictureBytes.h"
 #include "PictureFile.h"
 
@@ -426,6 +427,7 @@ QByteArray convertEmfToSvg(QByteArray* data, QString* error)
     options.imgHeight = 0;
     char* out = nullptr;
     size_t outLength = 0;
+    const CNumericLocale cNumbers; // the SVG's numbers must not follow the user's locale
     const int ok = emf2svg(data->data(), size_t(data->size()), &out, &outLength, &options);
     QByteArray svg;
     if (out) {
