@@ -32,6 +32,8 @@ private Q_SLOTS:
     void cleanup() { fixture.TearDown(); }
     void menusAndToolbar();
     void toolbarDispatch();
+    void everyToolbarKey_data();
+    void everyToolbarKey();
     void shortcutsFollowEnablement();
     void commandsOpenTheirWindows();
     void undoRedoSequence();
@@ -128,6 +130,59 @@ void TestMainFiles::toolbarDispatch()
     // Save on the toolbar is Save: at start-up it asks for a name.
     f.Toolbar1Buttons[4]->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+}
+
+void TestMainFiles::everyToolbarKey_data()
+{
+    QTest::addColumn<bool>("dropDown");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("trace");
+    QTest::newRow("setpos") << false << "setpos" << QStringList{"position"};
+    QTest::newRow("save") << false << "save" << QStringList{"dialog Save"};
+    QTest::newRow("load") << false << "load" << QStringList{"dialog Open"};
+    QTest::newRow("new") << false << "new" << QStringList{"modal frmResize"};
+    QTest::newRow("examples") << false << "examples" << QStringList{"examples"};
+    QTest::newRow("about") << false << "about" << QStringList{"modal frmAbout"};
+    QTest::newRow("undo") << false << "undo" << QStringList{"redo on"};
+    QTest::newRow("redo") << false << "redo" << QStringList{"undo on"};
+    QTest::newRow("print") << false << "print" << QStringList{};
+    QTest::newRow("keys are exact") << false << "SetPos" << QStringList{};
+    QTest::newRow("menu: print") << true << "print" << QStringList{};
+    QTest::newRow("menu: print setup") << true << "print setup" << QStringList{"dialog Printer"};
+    QTest::newRow("menu: new pos") << true << "new pos" << QStringList{"position"};
+    QTest::newRow("menu: custom pos") << true << "custom pos" << QStringList{"modal frmCustomPos"};
+    QTest::newRow("menu: center pos") << true << "center pos" << QStringList{"centre"};
+    QTest::newRow("menu: a button's key") << true << "setpos" << QStringList{};
+}
+
+void TestMainFiles::everyToolbarKey()
+{
+    QFETCH(bool, dropDown);
+    QFETCH(QString, key);
+    QFETCH(QStringList, trace);
+    frmMain& f = fixture.StartUp();
+    App().CenterX = 0;
+    if (dropDown)
+        f.Toolbar1_ButtonMenuClick(key);
+    else
+        f.Toolbar1_ButtonClick(key);
+    QStringList seen;
+    const char* kinds[] = {"Open", "Save", "Color", "Printer"};
+    for (Kind kind : fixture.dialogs)
+        seen << QStringLiteral("dialog ") + QLatin1String(kinds[int(kind)]);
+    for (const QString& modal : fixture.modals)
+        seen << QStringLiteral("modal ") + modal;
+    if (App().NewPositionMode != kFalse)
+        seen << QStringLiteral("position");
+    if (f.mnuEditUndo->isEnabled())
+        seen << QStringLiteral("undo on");
+    if (f.mnuEditRedo->isEnabled())
+        seen << QStringLiteral("redo on");
+    if (App().CenterX != 0)
+        seen << QStringLiteral("centre");
+    if (ExamplesFormExists() && ExamplesForm().isVisible())
+        seen << QStringLiteral("examples");
+    QCOMPARE(seen, trace);
 }
 
 void TestMainFiles::commandsOpenTheirWindows()
