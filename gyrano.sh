@@ -32,6 +32,19 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# A test run under another language (LANG=sv_SE.UTF-8 ./gyrano.sh test) gets that locale generated.
+ensure_locale() {
+    local want="${LC_ALL:-${LANG:-}}"
+    case "$want" in "" | C | C.* | POSIX) return 0 ;; esac
+    local base="${want%%.*}"
+    locale -a 2>/dev/null | grep -qix -- "$base.utf8" && return 0
+    packages+=(locales)
+    install_missing
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" localedef -i "$base" -f UTF-8 "$base.UTF-8" || echo "Could not generate $base.UTF-8" >&2
+}
+
 build_all() {
     # shellcheck disable=SC2086
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-} "$@"
@@ -59,6 +72,7 @@ run)
     ;;
 test)
     install_missing
+    ensure_locale
     build_all
     run_tests
     ;;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "BmpReader.h"
+#include "canvas/BmpReader.h"
 
-#include "PictureBytes.h"
-#include "PictureFile.h"
+#include "canvas/PictureBytes.h"
+#include "canvas/PictureFile.h"
 
 #include <QVector>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "IconReader.h"
+#include "canvas/IconReader.h"
 
-#include "BmpReader.h"
-#include "PictureBytes.h"
-#include "PictureFile.h"
+#include "canvas/BmpReader.h"
+#include "canvas/PictureBytes.h"
+#include "canvas/PictureFile.h"
 
 #include <QVector>
 #include <QtEndian>

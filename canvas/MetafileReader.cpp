@@ -11,6 +11,7 @@ extern "C" {
 #include <emf2svg.h>
 
 #include "BmpReader.h"
+#include "CNumericLocale.h"
 #include "PictureBytes.h"
 #include "PictureFile.h"
 
@@ -75,7 +76,7 @@ QSize limitMetafileSize(double width, double height)
     const bool areaBound = area > double(kMaxMetafilePixels);
     if (areaBound)
         scale *= std::sqrt(double(kMaxMetafilePixels) / area);
-    auto round = [areaBound](double v) { return areaBound ? std::floor(v) : double(std::lround(v)); };
+    auto round = [areaBound](double v) { return areaBound ? std::floor(v) : double(std::lrint(v)); };
     const int w = qBound(1, int(round(width * scale)), PictureFile::kMaxMetafileSide);
     const int h = qBound(1, int(round(height * scale)), PictureFile::kMaxMetafileSide);
     return QSize(w, h);
@@ -451,6 +452,7 @@ QByteArray convertEmfToSvg(QByteArray* data, QString* error)
     options.imgHeight = 0;
     char* out = nullptr;
     size_t outLength = 0;
+    const CNumericLocale cNumbers; // the SVG's numbers must not follow the user's locale
     const int ok = emf2svg(data->data(), size_t(data->size()), &out, &outLength, &options);
     QByteArray svg;
     if (out) {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "PictureFile.h"
+#include "canvas/PictureFile.h"
 
-#include "BmpReader.h"
-#include "FileWrite.h"
-#include "IconReader.h"
-#include "ForeignDecoder.h"
-#include "MetafileFormat.h"
-#include "PictureBytes.h"
+#include "canvas/BmpReader.h"
+#include "canvas/FileWrite.h"
+#include "canvas/ForeignDecoder.h"
+#include "canvas/IconReader.h"
+#include "canvas/MetafileFormat.h"
+#include "canvas/PictureBytes.h"
 
 #include <QBuffer>
 #include <QDir>

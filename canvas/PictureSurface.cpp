@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "canvas/PictureSurface.h"
 
-#include "dialogs/MeasurementUnits.h"
+#include "platform/Twips.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,33 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-using MeasurementUnits::TwipsPerPixelX;
-using MeasurementUnits::TwipsPerPixelY;
-
-QRgb OleToRgb(OleColor colour)
-{
-    const auto c = static_cast<uint32_t>(colour);
-    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-
-OleColor RgbToOle(QRgb rgb)
-{
-    return static_cast<OleColor>((static_cast<uint32_t>(qBlue(rgb)) << 16) | (static_cast<uint32_t>(qGreen(rgb)) << 8)
-                                 | static_cast<uint32_t>(qRed(rgb)));
-}
-
-namespace {
-int TwipsToPixelsX(float twips)
-{
-    return static_cast<int>(std::lrint(static_cast<double>(twips) / static_cast<double>(TwipsPerPixelX())));
-}
-
-int TwipsToPixelsY(float twips)
-{
-    return static_cast<int>(std::lrint(static_cast<double>(twips) / static_cast<double>(TwipsPerPixelY())));
-}
-} // namespace
 
 PictureSurface::PictureSurface(const QString& name, int borderPixels, QObject* parent)
     : QObject(parent)
@@ -55,22 +28,22 @@ PictureSurface::PictureSurface(const QString& name, int borderPixels, QObject* p
 
 float PictureSurface::Left() const
 {
-    return static_cast<float>(m_geometry.x()) * TwipsPerPixelX();
+    return PixelsToTwipsX(m_geometry.x());
 }
 
 float PictureSurface::Top() const
 {
-    return static_cast<float>(m_geometry.y()) * TwipsPerPixelY();
+    return PixelsToTwipsY(m_geometry.y());
 }
 
 float PictureSurface::Width() const
 {
-    return static_cast<float>(m_geometry.width()) * TwipsPerPixelX();
+    return PixelsToTwipsX(m_geometry.width());
 }
 
 float PictureSurface::Height() const
 {
-    return static_cast<float>(m_geometry.height()) * TwipsPerPixelY();
+    return PixelsToTwipsY(m_geometry.height());
 }
 
 void PictureSurface::SetLeft(float twips)
@@ -122,6 +95,10 @@ void PictureSurface::ResizeImage(int innerWidth, int innerHeight)
         painter.drawImage(0, 0, m_image);
     }
     m_image = grown;
+    // What Cls brings back is cropped with the box and never grows back.
+    if (m_underlay.width() > innerWidth || m_underlay.height() > innerHeight)
+        m_underlay = m_underlay.copy(0, 0, std::min(m_underlay.width(), innerWidth),
+                                     std::min(m_underlay.height(), innerHeight));
     ImageReplaced();
     ChangedAll();
 }
@@ -136,8 +113,8 @@ void PictureSurface::UpdateScale()
 {
     switch (m_scaleMode) {
     case kScaleTwips:
-        m_scaleWidth = static_cast<float>(m_image.width()) * TwipsPerPixelX();
-        m_scaleHeight = static_cast<float>(m_image.height()) * TwipsPerPixelY();
+        m_scaleWidth = PixelsToTwipsX(m_image.width());
+        m_scaleHeight = PixelsToTwipsY(m_image.height());
         break;
     case kScalePixels:
         m_scaleWidth = static_cast<float>(m_image.width());
@@ -152,6 +129,7 @@ void PictureSurface::SetPicture(const QImage& picture)
 {
     // Shared with the caller's image until one of them is written.
     m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    m_underlay = m_picture;
     if (m_autoSize && !m_picture.isNull()) {
         // Taking the picture first spares resizing the old image only to cover it.
         m_image = m_picture;
@@ -165,20 +143,21 @@ void PictureSurface::SetPicture(const QImage& picture)
 void PictureSurface::SetBackColor(OleColor colour)
 {
     m_backColor = colour;
+    m_underlay = QImage();
     Cls();
 }
 
 void PictureSurface::Cls()
 {
-    if (!m_picture.isNull() && m_picture.size() == m_image.size()) {
+    if (!m_underlay.isNull() && m_underlay.size() == m_image.size()) {
         // The picture covers the whole drawing area: share it rather than copy it.
-        m_image = m_picture;
+        m_image = m_underlay;
         ImageReplaced();
     } else if (!m_image.isNull()) {
         m_image.fill(OleToRgb(m_backColor));
-        if (!m_picture.isNull()) {
+        if (!m_underlay.isNull()) {
             QPainter painter(&m_image);
-            painter.drawImage(0, 0, m_picture);
+            painter.drawImage(0, 0, m_underlay);
         }
     }
     m_currentX = 0;
@@ -273,8 +252,8 @@ void PictureSurface::PSet(float x, float y, OleColor colour)
 
 OleColor PictureSurface::Point(float x, float y) const
 {
-    const int px = static_cast<int>(std::floor(ToPixelX(x)));
-    const int py = static_cast<int>(std::floor(ToPixelY(y)));
+    const int px = static_cast<int>(std::lrint(ToPixelX(x)));
+    const int py = static_cast<int>(std::lrint(ToPixelY(y)));
     if (!m_image.valid(px, py))
         return -1;
     return RgbToOle(m_image.pixel(px, py));

@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "canvas/OleColor.h"
+
 #include <QFont>
 #include <QImage>
 #include <QObject>
@@ -10,12 +12,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// Colours are &H00BBGGRR integers everywhere outside this class.
-using OleColor = int32_t;
-
-QRgb OleToRgb(OleColor colour);
-OleColor RgbToOle(QRgb rgb);
 
 // A retained raster picture box. The image is the drawing area inside the border;
 // geometry (Left, Top, Width, Height) is the outer box in the container's twips.
@@ -63,16 +59,18 @@ public:
     QImage Image() const { return m_image; }
     // Read-only view of the persistent image, for painting and saving.
     const QImage& PersistentImage() const { return m_image; }
+    // The picture as assigned; a snapshot keeps it whatever happens to the box afterwards.
     const QImage& Picture() const { return m_picture; }
     // Replaces the persistent image; an AutoSize box takes the picture's size.
     void SetPicture(const QImage& picture);
 
     OleColor BackColor() const { return m_backColor; }
-    // Erases everything drawn and shows the new colour.
+    // Erases everything drawn, the assigned picture included, and shows the new colour.
     void SetBackColor(OleColor colour);
     OleColor ForeColor() const { return m_foreColor; }
     void SetForeColor(OleColor colour) { m_foreColor = colour; }
-    // Erases drawn output back to the background colour and picture.
+    // Erases drawn output back to the background colour and the assigned picture,
+    // as far as the box has not been cropped or recoloured since.
     void Cls();
 
     int16_t ScaleMode() const { return m_scaleMode; }
@@ -168,6 +166,7 @@ private:
     QRect m_geometry; // outer box, container pixels
     QImage m_image;
     QImage m_picture;
+    QImage m_underlay; // the part of m_picture that Cls shows
     uchar* m_bits = nullptr;
     qsizetype m_stride = 0;
     bool m_autoRedraw = false;

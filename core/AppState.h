@@ -13,6 +13,12 @@ class PictureSurface;
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;
 
+// The graphic level the window shows and the record writes: 17 minus the bar value.
+inline int16_t ShownGraphicLevel(int barValue)
+{
+    return static_cast<int16_t>(17 - barValue);
+}
+
 // The module-level variables shared by all forms.
 struct ApplicationState {
     int32_t CenterX = 0; // pixels from the top-left of the drawing area

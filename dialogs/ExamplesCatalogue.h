@@ -75,7 +75,8 @@ ReadResult ReadCatalogue(const QString& programFolder, Catalogue& catalogue);
 // Fills the tables from the file's lines (the first line first); keeps ExamplesFolder.
 ReadResult ReadLines(const QStringList& lines, Catalogue& catalogue);
 
-// A picture name stays inside the examples folder: not absolute, no ".." component.
+// A picture name stays inside the examples folder unless a ".." component leads out;
+// a leading '\' or '/' is kept and names the folder itself ("examples//two.bmp").
 // '\' counts as a folder separator too, so catalogues written elsewhere keep working.
 bool PictureNameAllowed(const QString& name);
 // The preview's path: the folder followed by the name, '\' turned into '/'.

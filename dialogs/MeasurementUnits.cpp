@@ -59,17 +59,22 @@ float Convert(float value, int16_t fromMode, int16_t toMode, Axis axis)
     return static_cast<float>(static_cast<double>(value) * TwipsPerUnit(fromMode, axis) / TwipsPerUnit(toMode, axis));
 }
 
+// Digits, the minus sign and the exponent stay ASCII; only the decimal separator is the locale's.
 QString NumberToText(float value, const QLocale& locale)
 {
-    QLocale l = locale;
-    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
-    return l.toString(static_cast<double>(value), 'g', 7);
+    QString text = QString::number(static_cast<double>(value), 'g', 7);
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return text;
 }
 
 float TextToNumber(const QString& text, bool* ok, const QLocale& locale)
 {
     bool good = false;
-    const float v = locale.toFloat(text.trimmed(), &good);
+    QString ascii = text.trimmed();
+    ascii.replace(locale.decimalPoint(), QStringLiteral("."));
+    float v = QLocale::c().toFloat(ascii, &good);
+    if (!good)
+        v = locale.toFloat(text.trimmed(), &good);
     if (ok)
         *ok = good;
     return good ? v : 0.0f;

@@ -2,9 +2,10 @@
 // Copyright The Tesmar Gyrano authors
 #include "dialogs/UnitFields.h"
 
-#include "canvas/PictureSurface.h"
+#include "canvas/OleColor.h"
 #include "dialogs/FieldLimits.h"
 #include "dialogs/MeasurementUnits.h"
+#include "platform/BackColor.h"
 #include "platform/KeyPressFilter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -22,7 +23,6 @@ namespace {
 // Design client size of both dialogs, twips.
 constexpr int kClientWidth = 4575;
 constexpr int kClientHeight = 2190;
-constexpr OleColor kBackColor = 0xFFC0C0;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 
@@ -36,10 +36,7 @@ void Refuse(QLineEdit* field)
 void SetUpDialog(QDialog* dialog, const QString& caption)
 {
     dialog->setWindowTitle(caption);
-    dialog->setAutoFillBackground(true);
-    QPalette p = dialog->palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(OleToRgb(kBackColor)));
-    dialog->setPalette(p);
+    SetBackColor(dialog, kBandColor);
     dialog->setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
     // Placed explicitly, so the dialog does not centre itself over its owner.
     const QWidget* owner = dialog->parentWidget();

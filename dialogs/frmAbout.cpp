@@ -2,7 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "dialogs/frmAbout.h"
 
-#include "canvas/PictureSurface.h"
+#include "canvas/OleColor.h"
+#include "platform/BackColor.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/SystemInfo.h"
@@ -22,7 +23,6 @@
 #include <QStringDecoder>
 
 namespace {
-constexpr OleColor kFormColour = 0x00FFC0C0;
 constexpr OleColor kTitleColour = 0x00FF8080;
 constexpr OleColor kShadowColour = 0x00808080;
 constexpr OleColor kWhite = 0x00FFFFFF;
@@ -103,7 +103,7 @@ frmAbout::frmAbout(QWidget* owner, const QString& programFolder)
     setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano-32.png")));
     setModal(true);
     setAutoFillBackground(true);
-    SetColour(this, QPalette::Window, kFormColour);
+    SetColour(this, QPalette::Window, kBandColor);
     setFixedSize(TwipsToPixelsX(kWidthTwips), TwipsToPixelsY(kHeightTwips));
     BuildLayout();
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
@@ -141,7 +141,7 @@ void frmAbout::BuildLayout()
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(TwipsRect(33, 4080, 5698, 495));
     Frame1->setAutoFillBackground(true);
-    SetColour(Frame1, QPalette::Window, kFormColour);
+    SetColour(Frame1, QPalette::Window, kBandColor);
     Label2 = new QLabel(kCredit, Frame1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->adjustSize();

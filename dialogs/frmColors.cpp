@@ -6,8 +6,10 @@
 #include "core/AppState.h"
 #include "dialogs/PalettePicture.h"
 #include "mainwindow/frmMain.h"
+#include "platform/BackColor.h"
 #include "platform/KeyPressFilter.h"
 #include "platform/Twips.h"
+#include "platform/WindowSize.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -28,9 +30,6 @@ QPointer<frmColors>& ColorsSlot()
 // Below the toolbar band: the owner's top plus the band's height plus this, twips.
 constexpr int kBelowBandTwips = 600;
 constexpr int kRightGapTwips = 50;
-constexpr int kCoolBar1Height = 600;
-
-constexpr OleColor kFormBackColor = 0xFFC0C0;
 // A part box holds at most this many typed characters.
 constexpr int kPartLength = 3;
 constexpr int kColorCount = 0x1000000;
@@ -53,14 +52,6 @@ int ShiftValue(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
            | (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-void PaintBackground(QWidget* widget, OleColor colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(OleToRgb(colour)));
-    widget->setPalette(p);
 }
 
 // Digits and backspace pass; every other character is discarded.
@@ -91,8 +82,8 @@ frmColors::frmColors(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmColors"));
     setWindowTitle(QStringLiteral("Colors"));
-    PaintBackground(this, kFormBackColor);
-    setFixedSize(TwipsToPixelsX(kWidthTwips), TwipsToPixelsY(kHeightTwips));
+    SetBackColor(this, kBandColor);
+    setFixedSize(TwipsSize(kWidthTwips, kHeightTwips));
     BuildLayout();
     ConnectHandlers();
     PlaceBesideOwner(owner);
@@ -110,7 +101,7 @@ void frmColors::BuildLayout()
 
     Frame1 = new QGroupBox(this);
     Frame1->setGeometry(TwipsRect(0, 2160, 1575, 1935));
-    PaintBackground(Frame1, kFormBackColor);
+    SetBackColor(Frame1, kBandColor);
     const std::array<const char*, 3> captions{"Red:", "Green:", "Blue:"};
     const std::array<const char*, 3> names{"txtRed", "txtGreen", "txtBlue"};
     const std::array<QLineEdit**, 3> boxes{&txtRed, &txtGreen, &txtBlue};
@@ -161,24 +152,16 @@ void frmColors::PlaceBesideOwner(QWidget* owner)
 {
     // Placed once when it loads; it does not follow the owner afterwards.
     const QRect o = owner->frameGeometry();
-    const float top = PixelsToTwipsY(o.y()) + kCoolBar1Height + kBelowBandTwips;
+    const float top = PixelsToTwipsY(o.y()) + frmMain::kCoolBar1Height + kBelowBandTwips;
     const float left = PixelsToTwipsX(o.x()) + PixelsToTwipsX(o.width()) - kWidthTwips - kRightGapTwips;
     move(TwipsToPixelsX(left), TwipsToPixelsY(top));
-}
-
-void frmColors::FitOuterSize()
-{
-    // The outer size includes the frame the window manager adds.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize client(TwipsToPixelsX(kWidthTwips) - frame.width(), TwipsToPixelsY(kHeightTwips) - frame.height());
-    if (client != size())
-        setFixedSize(client);
 }
 
 void frmColors::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    FitOuterSize();
+    // The outer size includes the frame the window manager adds.
+    SetOuterSize(this, TwipsSize(kWidthTwips, kHeightTwips), true);
 }
 
 void frmColors::closeEvent(QCloseEvent* event)
@@ -303,12 +286,10 @@ void frmColors::cmdApply_Click()
     const OleColor colour = m_picColor.BackColor();
     target->SetBackColor(colour);
     frmMain& main = MainForm();
-    if (target->Name() != main.PicBGrColor().Name())
+    if (target != &main.PicBGrColor())
         return;
     // The undo snapshot keeps the drawing and its old background.
-    main.Picture1().SetPicture(main.Pic1().Image());
-    main.Picture1().SetBackColor(main.Pic1().BackColor());
-    main.ShadowOf(main.Picture1()) = main.ShadowOf(main.Pic1());
+    main.TakeSnapshot(main.Picture1());
     main.Pic().SetBackColor(colour);
     main.Pic1().SetBackColor(colour);
     main.ShadowOf(main.Pic1()).SetBackColor(colour);

@@ -84,7 +84,6 @@ private:
     void ConnectHandlers();
     void PartChanged();
     void PlaceBesideOwner(QWidget* owner);
-    void FitOuterSize();
 
     PictureSurface m_Pallet;
     PictureSurface m_picColor;

@@ -59,8 +59,8 @@ frmCustomPos::frmCustomPos(QWidget* owner)
 
 void frmCustomPos::ConnectHandlers()
 {
-    // The list's Click: any change of the selection, by the user or the program.
-    connect(cmbScaleMode, &QComboBox::currentIndexChanged, this, &frmCustomPos::cmbScaleMode_Click);
+    // The list's Click: every pick of the user, the entry already selected included.
+    connect(cmbScaleMode, &QComboBox::activated, this, &frmCustomPos::cmbScaleMode_Click);
     UnitFields::MakeMeasurementField(txtX, [this](int& keyAscii) { txtX_KeyPress(keyAscii); });
     UnitFields::MakeMeasurementField(txtY, [this](int& keyAscii) { txtY_KeyPress(keyAscii); });
     connect(cmdOK, &QPushButton::clicked, this, &frmCustomPos::cmdOK_Click);
@@ -73,7 +73,9 @@ void frmCustomPos::frmCustomPos_Load()
     UnitFields::FillUnitList(cmbScaleMode);
     txtX->setText(QString::number(App().CenterX));
     txtY->setText(QString::number(App().CenterY));
+    // Selecting the entry raises the list's Click, as a selection by the program does.
     cmbScaleMode->setCurrentText(QStringLiteral("Pixels"));
+    cmbScaleMode_Click();
 }
 
 void frmCustomPos::cmbScaleMode_Click()

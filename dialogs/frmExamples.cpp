@@ -5,8 +5,10 @@
 #include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"
 #include "mainwindow/frmMain.h"
+#include "platform/BackColor.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowSize.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,7 +26,6 @@
 
 namespace {
 
-constexpr OleColor kBackColor = 0xFFC0C0;
 constexpr int kMessageStyle = MessageBox::kCritical | MessageBox::kSystemModal;
 
 QPointer<frmExamples>& ExamplesSlot()
@@ -37,14 +38,6 @@ QString& ProgramFolderOverride()
 {
     static QString folder;
     return folder;
-}
-
-void SetBackground(QWidget* w, OleColor colour)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(OleToRgb(colour)));
-    w->setPalette(p);
 }
 
 // The face of the Back and Next buttons: a small blue disc with a white arrow.
@@ -130,8 +123,8 @@ frmExamples::frmExamples(QWidget* owner)
     setWindowTitle(QStringLiteral("Examples"));
     // Unloading destroys the window; the next opening builds and reads everything afresh.
     setAttribute(Qt::WA_DeleteOnClose);
-    SetBackground(this, kBackColor);
-    setFixedSize(TwipsToPixelsX(kWidthTwips), TwipsToPixelsY(kHeightTwips));
+    SetBackColor(this, kBandColor);
+    setFixedSize(TwipsSize(kWidthTwips, kHeightTwips));
     BuildLayout();
     ConnectHandlers();
 }
@@ -149,10 +142,10 @@ void frmExamples::BuildLayout()
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(TwipsRect(600, 240, 3855, 3855));
-    SetBackground(Frame1, kBackColor);
+    SetBackColor(Frame1, kBandColor);
 
     // An empty preview shows nothing: the box has the frame's colour and no border.
-    m_Picture1.SetBackColor(kBackColor);
+    m_Picture1.SetBackColor(kBandColor);
     m_Picture1.SetAutoSize(true);
     m_Picture1.SetGeometryPixels(TwipsRect(600, 600, 2655, 2670));
     Picture1Box = new PictureBox(m_Picture1, Frame1);
@@ -340,17 +333,9 @@ void frmExamples::CentreOver(QWidget* owner)
     move(o.x() + (o.width() - width) / 2, o.y() + (o.height() - height) / 2);
 }
 
-void frmExamples::FitOuterSize()
-{
-    // The outer size includes the frame the window manager adds.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize client(TwipsToPixelsX(kWidthTwips) - frame.width(), TwipsToPixelsY(kHeightTwips) - frame.height());
-    if (client != size())
-        setFixedSize(client);
-}
-
 void frmExamples::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    FitOuterSize();
+    // The outer size includes the frame the window manager adds.
+    SetOuterSize(this, TwipsSize(kWidthTwips, kHeightTwips), true);
 }

@@ -78,7 +78,6 @@ private:
     void CentrePreview();
     void FillSteps();
     void CentreOver(QWidget* owner);
-    void FitOuterSize();
 
     PictureSurface m_Picture1;
     ExamplesCatalogue::Catalogue m_catalogue;

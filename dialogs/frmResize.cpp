@@ -56,8 +56,8 @@ frmResize::frmResize(QWidget* owner)
 
 void frmResize::ConnectHandlers()
 {
-    // The list's Click: any change of the selection, by the user or the program.
-    connect(cmbScaleMode, &QComboBox::currentIndexChanged, this, &frmResize::cmbScaleMode_Click);
+    // The list's Click: every pick of the user, the entry already selected included.
+    connect(cmbScaleMode, &QComboBox::activated, this, &frmResize::cmbScaleMode_Click);
     UnitFields::MakeMeasurementField(txtWidth, [this](int& keyAscii) { txtWidth_KeyPress(keyAscii); });
     UnitFields::MakeMeasurementField(txtHeight, [this](int& keyAscii) { txtHeight_KeyPress(keyAscii); });
     connect(cmdOK, &QPushButton::clicked, this, &frmResize::cmdOK_Click);
@@ -73,7 +73,9 @@ void frmResize::frmResize_Load()
         MeasurementUnits::Convert(pic.ScaleWidth(), pic.ScaleMode(), MeasurementUnits::kPixels, Axis::Horizontal)));
     txtHeight->setText(MeasurementUnits::NumberToText(
         MeasurementUnits::Convert(pic.ScaleHeight(), pic.ScaleMode(), MeasurementUnits::kPixels, Axis::Vertical)));
+    // Selecting the entry raises the list's Click, as a selection by the program does.
     cmbScaleMode->setCurrentText(QStringLiteral("Pixels"));
+    cmbScaleMode_Click();
 }
 
 void frmResize::cmbScaleMode_Click()

@@ -2,11 +2,10 @@
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/LeftBand.h"
 
+#include "platform/BackColor.h"
 #include "platform/Twips.h"
 
 #include <QPainter>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 
 namespace {
 // Separator rows of the band, twips: a dark line over a white one.
@@ -17,10 +16,7 @@ constexpr int kBandWidthTwips = 1920;
 LeftBand::LeftBand(QWidget* parent)
     : QWidget(parent)
 {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(OleToRgb(0xFFC0C0)));
-    setPalette(p);
+    SetBackColor(this, kBandColor);
 }
 
 void LeftBand::paintEvent(QPaintEvent*)
@@ -34,40 +30,5 @@ void LeftBand::paintEvent(QPaintEvent*)
         painter.setPen(QPen(Qt::white, 1));
         const int light = TwipsToPixelsY(rows[1]) + 1;
         painter.drawLine(0, light, width, light);
-    }
-}
-
-ColorButton::ColorButton(QWidget* parent)
-    : QPushButton(parent)
-{}
-
-void ColorButton::SetMarkingColor(OleColor colour)
-{
-    if (colour == m_marking)
-        return;
-    m_marking = colour;
-    update();
-}
-
-void ColorButton::paintEvent(QPaintEvent*)
-{
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    painter.drawControl(QStyle::CE_PushButton, option);
-    // The face: a swatch in the marking colour with an arrow towards the colour box.
-    const QRect face = rect().adjusted(5, 5, -5, -5);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
-    painter.setBrush(QColor::fromRgb(OleToRgb(m_marking)));
-    const QRect swatch(face.left(), face.top(), face.height(), face.height());
-    painter.drawRoundedRect(swatch, 2, 2);
-    const int mid = face.center().y();
-    const int tip = face.right();
-    const int base = swatch.right() + 3;
-    if (tip - base >= 3) {
-        painter.setBrush(QColor(0x40, 0x40, 0x40));
-        const QPoint arrow[3] = {QPoint(base, mid - 4), QPoint(base, mid + 4), QPoint(tip, mid)};
-        painter.drawPolygon(arrow, 3);
     }
 }

@@ -2,9 +2,6 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "canvas/PictureSurface.h"
-
-#include <QPushButton>
 #include <QWidget>
 
 // The left band: a plain container that draws its three separators.
@@ -17,25 +14,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-};
-
-// A picture button whose marking colour shows which colour box is being edited.
-class ColorButton : public QPushButton
-{
-    Q_OBJECT
-
-public:
-    static constexpr OleColor kUnmarked = 0xEC6842;
-    static constexpr OleColor kMarked = 0xFFFFFF;
-
-    explicit ColorButton(QWidget* parent);
-
-    OleColor MarkingColor() const { return m_marking; }
-    void SetMarkingColor(OleColor colour);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    OleColor m_marking = kUnmarked;
 };

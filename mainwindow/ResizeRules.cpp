@@ -22,3 +22,11 @@ void ApplyCanvasRules(CanvasPlacement& c, float frameWidth, float frameHeight)
         c.backingTop = 0;
     }
 }
+
+QRect StartWindowRect(const QSize& designClient, const QSize& frame, const QSize& minimumOuter,
+                      const QRect& available)
+{
+    const QSize outer = (designClient + frame).expandedTo(minimumOuter);
+    return QRect(available.x() + (available.width() - outer.width()) / 2,
+                 available.y() + (available.height() - outer.height()) / 2, outer.width(), outer.height());
+}

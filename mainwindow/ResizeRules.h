@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include <QRect>
+
 // The canvas inside its viewport, all in twips.
 struct CanvasPlacement {
     float innerWidth = 0; // drawing area of Pic
@@ -19,3 +21,10 @@ struct CanvasPlacement {
 // The four rules that keep the canvas flush with the viewport after a resize:
 // no gap beside a canvas larger than the viewport, a smaller one back at the corner.
 void ApplyCanvasRules(CanvasPlacement& canvas, float frameWidth, float frameHeight);
+
+
+// The whole window at start, frame included, in screen pixels: the design client
+// size, grown only as far as the minimum outer size needs with this frame, and
+// centred in the available area.
+QRect StartWindowRect(const QSize& designClient, const QSize& frame, const QSize& minimumOuter,
+                      const QRect& available);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -40,6 +41,10 @@ public:
             maximum.setWidth(static_cast<int>(std::lrint(MaxTrackWidth)) - frame.width());
         if (MaxTrackHeight != 0)
             maximum.setHeight(static_cast<int>(std::lrint(MaxTrackHeight)) - frame.height());
+        // Until the window is framed its frame is unknown; a limit must not grow it then.
+        const QWindow* window = w->windowHandle();
+        if (!window || !window->isExposed())
+            minimum = minimum.boundedTo(w->size().expandedTo(w->minimumSize()));
         if (minimum != w->minimumSize())
             w->setMinimumSize(minimum);
         if (maximum != w->maximumSize())
@@ -54,6 +59,7 @@ protected:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
+        case QEvent::WindowActivate:
             if (auto* w = qobject_cast<QWidget*>(watched))
                 Apply(w);
             break;

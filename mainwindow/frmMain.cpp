@@ -7,12 +7,15 @@
 #include "core/AppState.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
+#include "mainwindow/ColorButton.h"
 #include "mainwindow/LeftBand.h"
 #include "mainwindow/ResizeRules.h"
 #include "mainwindow/StopResize.h"
 #include "mainwindow/mdlToolTip.h"
+#include "platform/BackColor.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowSize.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,12 +41,14 @@ namespace {
 // Design client size and the fixed places of the viewport, twips.
 constexpr int kDesignClientWidth = 9255;
 constexpr int kDesignClientHeight = 6495;
+// Smallest window, frame included, in pixels.
+constexpr int kMinTrackWidth = 620;
+constexpr int kMinTrackHeight = 480;
 constexpr int kFrame1Left = 2040;
 constexpr int kFrame1Top = 720;
 constexpr int kFrame1DesignWidth = 6975;
 constexpr int kFrame1DesignHeight = 4095;
 // Band thicknesses, twips.
-constexpr int kCoolBar1Height = 600;
 constexpr int kStatusBarHeight = 375;
 constexpr int kCoolBar3Height = 720;
 constexpr int kCoolBar4Height = 450;
@@ -51,20 +56,12 @@ constexpr int kCoolBar2Width = 1935;
 
 // The application workspace colour of the classic desktop.
 const QColor kWorkspace(0xAB, 0xAB, 0xAB);
-const QColor kBandColour = QColor::fromRgb(OleToRgb(0xFFC0C0));
+const QColor kBandColour = QColor::fromRgb(OleToRgb(kBandColor));
 
 std::unique_ptr<frmMain>& MainFormSlot()
 {
     static std::unique_ptr<frmMain> form;
     return form;
-}
-
-void SetBackground(QWidget* w, const QColor& colour)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
 }
 
 QFont BandLabelFont()
@@ -278,14 +275,23 @@ void frmMain::BuildLayout()
     BtnEnh3->setGeometry(TwipsRect(120, 3480, 615, 375));
 
     m_client->resize(TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(kDesignClientHeight));
-    resize(TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(kDesignClientHeight) + menuBar()->sizeHint().height());
-    // The window starts centred on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect centred(QPoint(), size());
-        centred.moveCenter(screen->availableGeometry().center());
-        move(centred.topLeft());
-    }
+    PlaceAtStart();
     LayoutBands();
+}
+
+// The frame is known only once the window manager has framed the window; the first
+// activation places the window again if the frame has changed since.
+void frmMain::PlaceAtStart()
+{
+    const QSize client(TwipsToPixelsX(kDesignClientWidth),
+                       TwipsToPixelsY(kDesignClientHeight) + menuBar()->sizeHint().height());
+    m_startFrame = FrameSize(this);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), client + m_startFrame);
+    const QRect outer = StartWindowRect(client, m_startFrame, QSize(kMinTrackWidth, kMinTrackHeight), available);
+    resize(outer.size() - m_startFrame);
+    move(outer.topLeft());
+    m_startSize = size();
 }
 
 void frmMain::LayoutBands()
@@ -333,8 +339,7 @@ float frmMain::ScaleHeight() const
 
 void frmMain::SetOuterSizePixels(int width, int height)
 {
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(width - frame.width(), height - frame.height());
+    SetOuterSize(this, QSize(width, height));
 }
 
 float frmMain::ScaleX(float value, int16_t fromMode, int16_t toMode)
@@ -357,7 +362,7 @@ void frmMain::frmMain_Load()
     ApplicationState& app = App();
     app.FileName = QStringLiteral("New.bmp");
     app.IsModified = kFalse;
-    StopResize::SetMinMax(this, 620, 480, 0, 0);
+    StopResize::SetMinMax(this, kMinTrackWidth, kMinTrackHeight, 0, 0);
     HScroll2_Change();
     HScroll3_Change();
     HScroll4_Change();
@@ -393,8 +398,14 @@ void frmMain::frmMain_Activate()
 bool frmMain::event(QEvent* e)
 {
     const bool handled = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate && m_loaded)
+    if (e->type() == QEvent::WindowActivate && m_loaded) {
+        if (!m_placed) {
+            m_placed = true;
+            if (size() == m_startSize && FrameSize(this) != m_startFrame)
+                PlaceAtStart();
+        }
         frmMain_Activate();
+    }
     return handled;
 }
 
@@ -454,18 +465,10 @@ void frmMain::closeEvent(QCloseEvent* e)
 void frmMain::frmMain_Unload(int16_t& cancel)
 {
     ApplicationState& app = App();
-    if (app.IsModified != kFalse) {
-        const int answer = MessageBox::Show(
-            QStringLiteral("Save changes to the file\"") + app.FileName + QStringLiteral("\" before closing?"),
-            MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal,
-            MessageBox::ApplicationTitle());
-        if (answer == MessageBox::kYes) {
-            mnuFileSave_Click();
-        } else if (answer == MessageBox::kCancel) {
-            cancel = 1;
-            ColorsForm().ShowOwnedBy(this);
-            return;
-        }
+    if (!SavePrompt()) {
+        cancel = 1;
+        ColorsForm().ShowOwnedBy(this);
+        return;
     }
     StopResize::RestoreWndProc();
     mdlToolTip::DestroyToolTips();

@@ -31,6 +31,9 @@ class frmMain : public QMainWindow, public DrawingHost
     Q_OBJECT
 
 public:
+    // Thickness of the top band, twips.
+    static constexpr int kCoolBar1Height = 600;
+
     frmMain();
     ~frmMain() override;
 
@@ -67,7 +70,8 @@ public:
     void Pic_MouseUp(int button, int shift, float x, float y);
     void Pic_Click();
 
-    // Undo and redo.
+    // Undo and redo. A snapshot is Pic1's image, then its background colour.
+    void TakeSnapshot(PictureSurface& into);
     void EnUndo(bool enabled);
     void EnRedo(bool enabled);
     void mnuEditUndo_Click();
@@ -200,12 +204,12 @@ private:
     void SetAccessibleNames();
     void SetKeyboardOrder();
     void LayoutBands();
+    void PlaceAtStart();
     void DrawPenWidthSample();
+    // The save question of New, Load and closing; false when the user cancels.
     bool SavePrompt();
     // Writes Pic1's image as a BMP file; a failure is told in a message box.
     bool SaveCanvas(const QString& fileName);
-    // A snapshot is Pic1's image, then its background colour.
-    void TakeSnapshot(PictureSurface& into);
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
     void RestoreSnapshot(const PictureSurface& from);
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
@@ -231,6 +235,9 @@ private:
     QWidget* m_toolbar2 = nullptr;
     int16_t m_mousePointer = 0;
     bool m_loaded = false;
+    bool m_placed = false;
+    QSize m_startFrame;
+    QSize m_startSize;
 };
 
 // The one main window, created on first use.

@@ -68,6 +68,8 @@ void frmMain::ConnectCanvas()
             });
     connect(PicBox, &PictureBox::MouseUp, this,
             [this, toUnits](Qt::MouseButton button, Qt::KeyboardModifiers, QPointF pixels) {
+                if (ButtonValue(button) == 0)
+                    return;
                 float x, y;
                 toUnits(pixels, x, y);
                 Pic_MouseUp(ButtonValue(button), 0, x, y);

@@ -28,6 +28,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <initializer_list>
+#include <utility>
+
 namespace {
 
 QIcon ToolbarPicture(int index)
@@ -143,40 +146,49 @@ void frmMain::BuildToolbar()
     Toolbar1Buttons[8]->setEnabled(false);
 }
 
+namespace {
+using Handler = void (frmMain::*)();
+
+// Runs the handler of an exact key; any other key does nothing.
+void Dispatch(frmMain& form, const std::initializer_list<std::pair<const char*, Handler>>& table, const QString& key)
+{
+    for (const auto& [name, handler] : table) {
+        if (key == QLatin1String(name)) {
+            (form.*handler)();
+            return;
+        }
+    }
+}
+} // namespace
+
 void frmMain::Toolbar1_ButtonClick(const QString& key)
 {
-    if (key == QLatin1String("setpos"))
-        mnuToolsPositionNew_Click();
-    else if (key == QLatin1String("save"))
-        mnuFileSave_Click();
-    else if (key == QLatin1String("examples"))
-        mnuToolsExamples_Click();
-    else if (key == QLatin1String("about"))
-        mnuHelpAbout_Click();
-    else if (key == QLatin1String("load"))
-        mnuLoad_Click();
-    else if (key == QLatin1String("print"))
-        mnuFilePrint_Click();
-    else if (key == QLatin1String("undo"))
-        mnuEditUndo_Click();
-    else if (key == QLatin1String("redo"))
-        mnuEditRedo_Click();
-    else if (key == QLatin1String("new"))
-        mnuFileNew_Click();
+    Dispatch(*this,
+             {
+                 {"setpos", &frmMain::mnuToolsPositionNew_Click},
+                 {"save", &frmMain::mnuFileSave_Click},
+                 {"examples", &frmMain::mnuToolsExamples_Click},
+                 {"about", &frmMain::mnuHelpAbout_Click},
+                 {"load", &frmMain::mnuLoad_Click},
+                 {"print", &frmMain::mnuFilePrint_Click},
+                 {"undo", &frmMain::mnuEditUndo_Click},
+                 {"redo", &frmMain::mnuEditRedo_Click},
+                 {"new", &frmMain::mnuFileNew_Click},
+             },
+             key);
 }
 
 void frmMain::Toolbar1_ButtonMenuClick(const QString& key)
 {
-    if (key == QLatin1String("print"))
-        mnuFilePrint_Click();
-    else if (key == QLatin1String("print setup"))
-        mnuFilePrintSetup_Click();
-    else if (key == QLatin1String("new pos"))
-        mnuToolsPositionNew_Click();
-    else if (key == QLatin1String("custom pos"))
-        mnuToolsPositionCustom_Click();
-    else if (key == QLatin1String("center pos"))
-        mnutoolsPositionCenter_Click();
+    Dispatch(*this,
+             {
+                 {"print", &frmMain::mnuFilePrint_Click},
+                 {"print setup", &frmMain::mnuFilePrintSetup_Click},
+                 {"new pos", &frmMain::mnuToolsPositionNew_Click},
+                 {"custom pos", &frmMain::mnuToolsPositionCustom_Click},
+                 {"center pos", &frmMain::mnutoolsPositionCenter_Click},
+             },
+             key);
 }
 
 // ---- Start and Clear
@@ -217,7 +229,7 @@ void frmMain::cmdStart_Click()
     fields.positionY = ScaleY(static_cast<float>(app.CenterY), mode, MeasurementUnits::kTwips);
     fields.sizeX = ScaleX(m_Pic.ScaleWidth(), mode, MeasurementUnits::kTwips);
     fields.sizeY = ScaleY(m_Pic.ScaleHeight(), mode, MeasurementUnits::kTwips);
-    fields.graphicLevel = static_cast<int16_t>(17 - HScroll1->value());
+    fields.graphicLevel = ShownGraphicLevel(HScroll1->value());
     app.History[app.HistoryCount] = BuildParameterRecord(fields);
 
     frmMain_Paint();
@@ -301,9 +313,9 @@ bool frmMain::SavePrompt()
     ApplicationState& app = App();
     if (app.IsModified == kFalse)
         return true;
-    const int answer = MessageBox::Show(QStringLiteral("Save changes to the file\"") + app.FileName
-                                            + QStringLiteral("\" before closing?"),
-                                        MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal);
+    const int answer = MessageBox::Show(
+        QStringLiteral("Save changes to the file\"") + app.FileName + QStringLiteral("\" before closing?"),
+        MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
     if (answer == MessageBox::kCancel)
         return false;
     if (answer == MessageBox::kYes)

@@ -5,7 +5,7 @@
 
 #include "core/AppState.h"
 #include "dialogs/frmColors.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 #include "platform/EventPump.h"
 #include "platform/KeyPressFilter.h"
 
@@ -57,8 +57,7 @@ void frmMain::ConnectHandlers()
 void frmMain::HScroll1_Change()
 {
     App().GraphicLevel = static_cast<float>(HScroll1->value());
-    const float shown = 17.0f - App().GraphicLevel;
-    const QString text = QStringLiteral("Graphic level: ") + QString::number(static_cast<int>(shown));
+    const QString text = QStringLiteral("Graphic level: ") + QString::number(ShownGraphicLevel(HScroll1->value()));
     Panels[0]->setText(text);
     Label3->setText(text);
 }

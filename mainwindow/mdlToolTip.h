@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "canvas/PictureSurface.h"
+#include "canvas/OleColor.h"
 
 #include <QHash>
 #include <QObject>

@@ -2,7 +2,9 @@
 // Copyright The Tesmar Gyrano authors
 #include "platform/CommonDialog.h"
 
-#include "canvas/PictureSurface.h"
+#include "canvas/OleColor.h"
+#include "platform/ModalDialog.h"
+#include "platform/PrintSetupDialog.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -29,9 +31,25 @@ QString PlainSuffix(const QString& ext)
     return plain.match(s).hasMatch() ? s : QString();
 }
 
+// PD_PRINTSETUP: the set-up dialog rather than the print dialog.
+constexpr int kPrintSetup = 0x40;
+
+// 1-based number of the chosen filter; the dialog names it without its patterns.
+int FilterNumber(const QStringList& filters, const QString& chosen)
+{
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const QString& f = filters.at(i);
+        const qsizetype patterns = f.lastIndexOf(QLatin1String(" ("));
+        if (f == chosen || (patterns > 0 && f.left(patterns).trimmed() == chosen))
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 bool RunFileDialog(CommonDialog& d, QFileDialog::AcceptMode mode, QWidget* parent)
 {
     QFileDialog dialog(parent, d.DialogTitle);
+    dialog.setObjectName(QStringLiteral("CommonDialogFile"));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -44,10 +62,10 @@ bool RunFileDialog(CommonDialog& d, QFileDialog::AcceptMode mode, QWidget* paren
     dialog.setDefaultSuffix(PlainSuffix(d.DefaultExt));
     if (!d.FileName.isEmpty())
         dialog.selectFile(d.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ModalDialog::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     d.FileName = dialog.selectedFiles().constFirst();
-    d.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    d.FilterIndex = FilterNumber(filters, dialog.selectedNameFilter());
     return true;
 }
 } // namespace
@@ -96,7 +114,8 @@ bool CommonDialog::ShowColor(QWidget* parent)
     if (CurrentResponder())
         return CurrentResponder()(Kind::Color, *this);
     QColorDialog dialog(QColor::fromRgb(OleToRgb(Color)), parent);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.setObjectName(QStringLiteral("CommonDialogColor"));
+    if (ModalDialog::Exec(dialog) != QDialog::Accepted)
         return false;
     Color = RgbToOle(dialog.selectedColor().rgb());
     return true;
@@ -106,9 +125,14 @@ bool CommonDialog::ShowPrinter(QPrinter& printer, QWidget* parent)
 {
     if (CurrentResponder())
         return CurrentResponder()(Kind::Printer, *this);
+    if (Flags & kPrintSetup) {
+        PrintSetupDialog dialog(printer, parent);
+        return ModalDialog::Exec(dialog) == QDialog::Accepted;
+    }
     QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("CommonDialogPrint"));
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    return dialog.exec() == QDialog::Accepted;
+    return ModalDialog::Exec(dialog) == QDialog::Accepted;
 }

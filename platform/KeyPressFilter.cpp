@@ -4,6 +4,44 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+// Cuts what a paste or a drop brings to what fits the limit. The program's own
+// texts (setText leaves the box unmodified) and texts that only shrink are kept whole.
+class LengthLimit : public QValidator
+{
+public:
+    LengthLimit(QLineEdit* edit, int maxLength)
+        : QValidator(edit)
+        , m_edit(edit)
+        , m_maxLength(maxLength)
+        , m_last(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_last = text; });
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        const qsizetype allowed = std::max<qsizetype>(m_maxLength, m_last.size());
+        if (m_edit->isModified() && input.size() > allowed) {
+            // The excess is the end of what was just inserted, right before the cursor.
+            const int excess = static_cast<int>(input.size() - allowed);
+            const int from = std::max(pos - excess, 0);
+            input.remove(from, excess);
+            pos = from;
+        }
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* m_edit;
+    int m_maxLength;
+    QString m_last;
+};
+} // namespace
 
 KeyPressFilter::KeyPressFilter(QLineEdit* edit, int maxLength, Handler handler)
     : QObject(edit)
@@ -12,6 +50,8 @@ KeyPressFilter::KeyPressFilter(QLineEdit* edit, int maxLength, Handler handler)
     , m_handler(std::move(handler))
 {
     edit->installEventFilter(this);
+    if (maxLength > 0)
+        edit->setValidator(new LengthLimit(edit, maxLength));
 }
 
 bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)

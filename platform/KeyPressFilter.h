@@ -10,8 +10,8 @@ class QLineEdit;
 
 // Hands each typed character of a line edit to a KeyPress handler as a character
 // code (8 for Backspace); a handler that sets the code to 0 discards the key.
-// Navigation and editing keys pass unchanged. maxLength limits typing only, never
-// the text the program sets.
+// Navigation and editing keys pass unchanged. maxLength limits what the user types,
+// pastes or drops, never the text the program sets.
 class KeyPressFilter : public QObject
 {
 public:

@@ -19,6 +19,11 @@ inline int TwipsToPixelsY(double twips)
     return static_cast<int>(std::lrint(twips / MeasurementUnits::TwipsPerPixelY()));
 }
 
+inline QSize TwipsSize(double width, double height)
+{
+    return QSize(TwipsToPixelsX(width), TwipsToPixelsY(height));
+}
+
 inline QRect TwipsRect(double left, double top, double width, double height)
 {
     return QRect(TwipsToPixelsX(left), TwipsToPixelsY(top), TwipsToPixelsX(width), TwipsToPixelsY(height));

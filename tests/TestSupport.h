@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +21,35 @@ inline QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program's locale while it lives; the one before comes back afterwards.
+class ScopedLocale
+{
+public:
+    explicit ScopedLocale(const QString& name)
+    {
+        QLocale::setDefault(QLocale(name));
+    }
+    ~ScopedLocale() { QLocale::setDefault(m_old); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale m_old;
+};
+
+// Numbers as the program writes them: ASCII, with the locale's decimal separator.
+inline QString LocalNumber(QString ascii)
+{
+    return ascii.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+inline QStringList LocalNumbers(QStringList ascii)
+{
+    for (QString& text : ascii)
+        text = LocalNumber(text);
+    return ascii;
 }
 
 // While it lives, no file can grow beyond a few kilobytes: writes fail as on a full

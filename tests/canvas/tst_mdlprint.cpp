@@ -5,11 +5,15 @@
 #include "canvas/mdlPrint.h"
 #include "core/mdlConst.h"
 #include "platform/CommonDialog.h"
+#include "platform/ModalDialog.h"
+#include "platform/PrintSetupDialog.h"
 
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -195,6 +199,7 @@ void TestPrint::init()
 void TestPrint::cleanup()
 {
     CommonDialog::SetResponder({});
+    ModalDialog::SetResponder({});
     CommonDialog1() = CommonDialog{};
 }
 
@@ -306,25 +311,34 @@ void TestPrint::setupChoicesCarryToPrint()
     PictureSurface canvas(QStringLiteral("Pic1"), 2);
     Paint(canvas, 300, 200);
     const QPageLayout portrait = mdlPrint::Printer().pageLayout();
-    QList<int> flags;
+    QStringList seen;
     bool pick = false;
-    CommonDialog::SetResponder([&](CommonDialog::Kind kind, CommonDialog& d) {
-        if (kind != CommonDialog::Kind::Printer)
-            return false;
-        flags << d.Flags << int(d.CancelError);
-        // The person picks landscape and confirms, or cancels.
+    // The real set-up dialog, answered as a person would: landscape and OK, or Cancel.
+    ModalDialog::SetResponder([&](QDialog& d) {
+        auto* setup = qobject_cast<PrintSetupDialog*>(&d);
+        if (!setup)
+            return int{QDialog::Rejected};
+        seen << setup->windowTitle();
+        for (const QPushButton* button : setup->findChildren<QPushButton*>())
+            seen << button->text();
+        setup->optLandscape->click();
         if (pick)
-            mdlPrint::Printer().setPageOrientation(QPageLayout::Landscape);
-        return pick;
+            setup->accept();
+        else
+            setup->reject();
+        return setup->result();
     });
 
     mdlPrint::PrintSetup(nullptr);
-    QCOMPARE(flags, (QList<int>{0x100054, 1}));
+    QCOMPARE(CommonDialog1().Flags, 0x100054);
+    QVERIFY(CommonDialog1().CancelError);
+    QCOMPARE(seen, (QStringList{"Print Setup", "OK", "Cancel"}));
     QCOMPARE(mdlPrint::Printer().pageLayout(), portrait);
 
     pick = true;
     mdlPrint::PrintSetup(nullptr);
     QCOMPARE(mdlPrint::Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    QCOMPARE(mdlPrint::Printer().pageLayout().pageSize(), portrait.pageSize());
     mdlPrint::Printer().setOutputFileName(dir.filePath(QStringLiteral("landscape.pdf")));
     float x = 0;
     float y = 0;

@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 
@@ -326,6 +327,7 @@ private Q_SLOTS:
     void iconTransparencyIsWhite();
     void metafileHasInk_data();
     void metafileHasInk();
+    void metafileUnderADecimalComma();
     void rleCodes_data();
     void rleCodes();
     void rleFileName();
@@ -506,6 +508,18 @@ void TestPictureFile::metafileHasInk_data()
     QTest::newRow("emf circle") << QStringLiteral("emf/pillow/drawing.emf") << 50;
     QTest::newRow("emf chart") << QStringLiteral("emf/libemf2svg/test-037.emf") << 5;
     QTest::newRow("emf test page") << QStringLiteral("emf/libuemf/test_libuemf_ref.emf") << 3;
+}
+
+// The C library's numbers follow the user's locale once the application has set it.
+void TestPictureFile::metafileUnderADecimalComma()
+{
+    const QByteArray old = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "sv_SE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        QSKIP("no locale with a decimal comma is installed");
+    QString error;
+    const QImage image = PictureFile::Load(kCorpus + QStringLiteral("/emf/pillow/drawing.emf"), &error);
+    std::setlocale(LC_NUMERIC, old.constData());
+    QVERIFY2(inkPercent(image) >= 50, qPrintable(error));
 }
 
 void TestPictureFile::metafileHasInk()

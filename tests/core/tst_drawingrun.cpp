@@ -81,6 +81,7 @@ private Q_SLOTS:
     void penModeDrawsRoundDots();
     void offCanvasPointsAreClipped();
     void canvasShrinkingBetweenTurns();
+    void copyTakenBetweenTurnsIsKept();
     void centreMovedBetweenTurns();
 };
 
@@ -252,6 +253,26 @@ void TestDrawingRun::canvasShrinkingBetweenTurns()
     };
     mdlGyrano::DrawCurvePixels(host);
     QCOMPARE(host.progress.size(), 16);
+}
+
+// A copy shares the pixels until either side writes: the run must not write into it.
+void TestDrawingRun::copyTakenBetweenTurnsIsKept()
+{
+    FakeHost host;
+    QImage held[2];
+    QImage expected[2];
+    host.onPump = [&](int pump) {
+        if (pump != 1)
+            return;
+        held[0] = host.pic.PersistentImage();
+        held[1] = host.pic1.PersistentImage();
+        expected[0] = held[0].copy();
+        expected[1] = held[1].copy();
+    };
+    mdlGyrano::DrawCurvePixels(host);
+    QCOMPARE(held[0], expected[0]);
+    QCOMPARE(held[1], expected[1]);
+    QVERIFY(host.pic1.PersistentImage() != held[1]);
 }
 
 void TestDrawingRun::centreMovedBetweenTurns()

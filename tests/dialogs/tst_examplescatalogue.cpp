@@ -361,8 +361,8 @@ void TestExamplesCatalogue::pictureNames_data()
     QTest::newRow("backslash sub-folder") << "sub\\a.bmp" << true << "/x/examples/sub/a.bmp";
     QTest::newRow("dots inside names") << "..a..bmp" << true << "/x/examples/..a..bmp";
     QTest::newRow("current folder") << "./a.bmp" << true << "/x/examples/./a.bmp";
-    QTest::newRow("absolute") << "/etc/passwd" << false << "/x/examples//etc/passwd";
-    QTest::newRow("backslash absolute") << "\\etc\\passwd" << false << "/x/examples//etc/passwd";
+    QTest::newRow("leading slash stays inside") << "/two.bmp" << true << "/x/examples//two.bmp";
+    QTest::newRow("leading backslash stays inside") << "\\sub\\two.bmp" << true << "/x/examples//sub/two.bmp";
     QTest::newRow("parent folder") << "../a.bmp" << false << "/x/examples/../a.bmp";
     QTest::newRow("parent deeper down") << "sub/../../a.bmp" << false << "/x/examples/sub/../../a.bmp";
     QTest::newRow("backslash parent") << "sub\\..\\a.bmp" << false << "/x/examples/sub/../a.bmp";

@@ -5,7 +5,7 @@
 #include "canvas/PictureBox.h"
 #include "dialogs/PalettePicture.h"
 #include "dialogs/frmColors.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 #include "platform/Twips.h"
 
 #include <QClipboard>
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void paletteClick();
     void applyToPen();
     void applyToBackground();
+    void backgroundReplacesLoadedPicture();
     void targetButtons();
     void customColorDialog();
 
@@ -220,7 +222,8 @@ void TestColors::pastedText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("letters read as 0") << "abc" << "0";
     QTest::newRow("digits before letters") << "12abc" << "12";
-    QTest::newRow("leading blanks") << "  42" << "42";
+    QTest::newRow("a leading blank") << " 42" << "42";
+    QTest::newRow("three characters kept") << "  42" << "4";
     QTest::newRow("blanks only") << "   " << "0";
     QTest::newRow("minus sign reads as 0") << "-5" << "0";
     QTest::newRow("decimal point ends the number") << "12.9" << "12";
@@ -292,6 +295,25 @@ void TestColors::applyToPen()
     QCOMPARE(f.Pic1().BackColor(), 0xFFFFFF);
     QCOMPARE(f.Picture1().Picture(), snapshot);
     QCOMPARE(App().IsModified, kFalse);
+}
+
+void TestColors::backgroundReplacesLoadedPicture()
+{
+    QTemporaryDir dir;
+    frmMain& f = fixture.StartUp();
+    QVERIFY(fixture.LoadPlainPicture(f, dir.filePath(QStringLiteral("photo.bmp")), {300, 200}, qRgb(255, 0, 0)));
+    QTest::mouseClick(f.BtnEnh4, Qt::LeftButton);
+    frmColors& c = ColorsForm();
+    const OleColor colour = Ole(0x40, 0x80, 0xC0);
+    c.GetColors(colour);
+    QTest::mouseClick(c.cmdApply, Qt::LeftButton);
+    QVERIFY(IsBlank(f.Pic().PersistentImage(), OleToRgb(colour)));
+    QVERIFY(IsBlank(f.Pic1().PersistentImage(), OleToRgb(colour)));
+    // The undo snapshot holds the photo.
+    QCOMPARE(f.Picture1().Picture().pixel(10, 10), qRgb(255, 0, 0));
+    // Clear does not bring it back either.
+    QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    QVERIFY(IsBlank(f.Pic1().PersistentImage(), OleToRgb(colour)));
 }
 
 void TestColors::applyToBackground()

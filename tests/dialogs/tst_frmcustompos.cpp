@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "dialogs/FieldLimits.h"
 #include "dialogs/frmCustomPos.h"
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void leavingChangesNothing_data();
     void leavingChangesNothing();
     void fieldsTakeDigitsOnly();
+    void samePickReformats();
     void keyboardButtons();
 
 private:
@@ -113,7 +115,7 @@ void TestCustomPos::loadShowsCentreInPixels()
     App().CenterX = 232;
     App().CenterY = 1234;
     frmCustomPos d(&f);
-    QCOMPARE(Fields(d), QStringList({ "232", "1234" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "232", "1234" })));
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.OldIndex1, kPixels);
 }
@@ -172,7 +174,7 @@ void TestCustomPos::okSetsOrRefuses()
     QCOMPARE(App().NewPositionMode, kTrue);
     QCOMPARE(f.Pic1().Image(), canvas);
     if (!shown.isEmpty()) {
-        QCOMPARE(Fields(d), shown);
+        QCOMPARE(Fields(d), LocalNumbers(shown));
         QCOMPARE(fixture.boxes.size(), 1);
         QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
         QCOMPARE(fixture.boxes[0].style, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
@@ -229,8 +231,8 @@ void TestCustomPos::halvesGoToEven()
     QFETCH(int, pixels);
     frmMain& f = fixture.StartUp();
     frmCustomPos d(&f);
-    d.txtX->setText(pasted);
-    d.txtY->setText(pasted);
+    d.txtX->setText(LocalNumber(pasted));
+    d.txtY->setText(LocalNumber(pasted));
     d.cmdOK_Click();
     QCOMPARE(Centre(), QPoint(pixels, pixels));
 }
@@ -310,6 +312,18 @@ void TestCustomPos::fieldsTakeDigitsOnly()
         Type(field, "1a.2-3,45678");
         QCOMPARE(field->text(), QStringLiteral("123456"));
     }
+}
+
+void TestCustomPos::samePickReformats()
+{
+    frmMain& f = fixture.StartUp();
+    frmCustomPos d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Type(d.txtX, "0012");
+    Type(d.txtY, "0012");
+    PickFromList(d.cmbScaleMode, QVariant(int { kPixels }));
+    QCOMPARE(Fields(d), QStringList({ "12", "12" }));
 }
 
 void TestCustomPos::keyboardButtons()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "dialogs/FieldLimits.h"
 #include "dialogs/frmResize.h"
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace MeasurementUnits;
@@ -27,12 +29,7 @@ void Type(QLineEdit* field, const QString& keys)
 // Picks a unit from the opened list with the mouse.
 void ChooseUnit(QComboBox* combo, int16_t mode)
 {
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    const QModelIndex item = view->model()->index(combo->findData(QVariant(int { mode })), 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
-    QTRY_VERIFY(!view->window()->isVisible());
+    PickFromList(combo, QVariant(int { mode }));
 }
 
 QSize Inner(const PictureSurface& s)
@@ -102,11 +99,13 @@ private Q_SLOTS:
     void unitSwitching_data();
     void unitSwitching();
     void roundingCarriesAcrossSwitches();
+    void samePickReformats();
     void notANumberIsRefused_data();
     void notANumberIsRefused();
     void leavingChangesNothing_data();
     void leavingChangesNothing();
     void imageStaysAtTopLeft();
+    void croppedPictureStaysCropped();
     void typing_data();
     void typing();
     void limitTextPassesItsOwnCheck_data();
@@ -156,7 +155,7 @@ void TestResize::loadShowsDrawingAreaInPixels()
     f.Pic().SetGeometryPixels(QRect(0, 0, 464 + 4, 267 + 4));
     f.Pic().SetScaleMode(static_cast<int16_t>(scaleMode));
     frmResize d(&f);
-    QCOMPARE(Fields(d), QStringList({ "464", "267" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "464", "267" })));
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.OldIndex, kPixels);
 }
@@ -222,7 +221,7 @@ void TestResize::okAppliesOrRefuses()
 
     VerifyStateKept(f, kept);
     if (refused) {
-        QCOMPARE(Fields(d), shown);
+        QCOMPARE(Fields(d), LocalNumbers(shown));
         QCOMPARE(fixture.boxes.size(), 1);
         QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
         QCOMPARE(fixture.boxes[0].style, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
@@ -287,7 +286,7 @@ void TestResize::unitSwitching()
     Type(d.txtWidth, "480");
     Type(d.txtHeight, "480");
     ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
-    QCOMPARE(Fields(d), shown);
+    QCOMPARE(Fields(d), LocalNumbers(shown));
     QCOMPARE(int { d.OldIndex }, unit);
     QCOMPARE(d.cmbScaleMode->currentText(), QString::fromLatin1(UnitList()[unit - 1].text));
     // Accepting in that unit gives the same canvas as in pixels.
@@ -299,19 +298,32 @@ void TestResize::roundingCarriesAcrossSwitches()
 {
     frmMain& f = fixture.StartUp();
     frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
     Type(d.txtWidth, "10");
     Type(d.txtHeight, "7");
-    // The program's own selections count as the list's Click as well.
-    d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kCentimeters }));
-    QCOMPARE(Fields(d), QStringList({ "0.2645833", "0.1852083" }));
-    d.cmbScaleMode->setCurrentIndex(d.cmbScaleMode->findData(int { kPixels }));
-    QCOMPARE(Fields(d), QStringList({ "9.999998", "6.999999" }));
+    ChooseUnit(d.cmbScaleMode, kCentimeters);
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "0.2645833", "0.1852083" })));
+    ChooseUnit(d.cmbScaleMode, kPixels);
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "9.999998", "6.999999" })));
     // Re-selecting the unit in force only re-writes the numbers.
     QVERIFY(d.LoadSize(kPixels));
-    QCOMPARE(Fields(d), QStringList({ "9.999998", "6.999999" }));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "9.999998", "6.999999" })));
     d.cmdOK_Click();
     QVERIFY(fixture.boxes.isEmpty());
     QCOMPARE(Inner(f.Pic()), QSize(10, 7));
+}
+
+void TestResize::samePickReformats()
+{
+    frmMain& f = fixture.StartUp();
+    frmResize d(&f);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Type(d.txtWidth, "007");
+    Type(d.txtHeight, "0480");
+    ChooseUnit(d.cmbScaleMode, kPixels);
+    QCOMPARE(Fields(d), QStringList({ "7", "480" }));
 }
 
 void TestResize::notANumberIsRefused_data()
@@ -450,6 +462,32 @@ void TestResize::imageStaysAtTopLeft()
     VerifyStateKept(f, kept);
 }
 
+// A loaded picture cut by a smaller canvas does not come back when the canvas grows again.
+void TestResize::croppedPictureStaysCropped()
+{
+    QTemporaryDir dir;
+    frmMain& f = fixture.StartUp();
+    QVERIFY(fixture.LoadPlainPicture(f, dir.filePath(QStringLiteral("photo.bmp")), {300, 200}, qRgb(255, 0, 0)));
+    auto resize = [&f](int width, int height) {
+        frmResize d(&f);
+        Type(d.txtWidth, QString::number(width));
+        Type(d.txtHeight, QString::number(height));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    };
+    resize(100, 100);
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    resize(300, 200);
+    f.mnuEditUndo->trigger();
+    for (const PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        QCOMPARE(Inner(*s), QSize(300, 200));
+        QCOMPARE(s->PersistentImage().pixel(50, 50), qRgb(255, 0, 0));
+        QCOMPARE(s->PersistentImage().pixel(99, 99), qRgb(255, 0, 0));
+        QCOMPARE(s->PersistentImage().pixel(100, 50), qRgb(255, 255, 255));
+        QCOMPARE(s->PersistentImage().pixel(250, 150), qRgb(255, 255, 255));
+    }
+}
+
 void TestResize::typing_data()
 {
     QTest::addColumn<QString>("start");
@@ -486,7 +524,7 @@ void TestResize::typing()
     frmMain& f = fixture.StartUp();
     frmResize d(&f);
     for (QLineEdit* field : { d.txtWidth, d.txtHeight }) {
-        field->setText(start);
+        field->setText(LocalNumber(start));
         field->end(false);
         for (QChar c : keys) {
             if (c == QLatin1Char('\b'))
@@ -494,7 +532,7 @@ void TestResize::typing()
             else
                 QTest::keyClicks(field, QString(c));
         }
-        QCOMPARE(field->text(), result);
+        QCOMPARE(field->text(), LocalNumber(result));
     }
 }
 

@@ -62,6 +62,11 @@ void TestMeasurementUnits::numberToText_data()
     QTest::newRow("no group separator") << 1234567.0f << "en_US" << "1234567";
     QTest::newRow("decimal comma") << 12.7f << "de_DE" << "12,7";
     QTest::newRow("German, no group separator") << 6915.0f << "de_DE" << "6915";
+    QTest::newRow("Arabic digits stay ASCII") << 3480.0f << "ar_EG" << "3480";
+    QTest::newRow("Arabic decimal separator") << 12.7f << "ar_EG" << QStringLiteral("12\u066B7");
+    QTest::newRow("Persian digits stay ASCII") << -6915.5f << "fa_IR" << QStringLiteral("-6915\u066B5");
+    QTest::newRow("Swedish minus stays ASCII") << -2.5f << "sv_SE" << "-2,5";
+    QTest::newRow("exponent stays ASCII") << 1.5e-9f << "sv_SE" << "1,5e-09";
 }
 
 void TestMeasurementUnits::numberToText()
@@ -75,6 +80,14 @@ void TestMeasurementUnits::numberToText()
 void TestMeasurementUnits::textToNumber()
 {
     bool ok = false;
+    // What NumberToText writes reads back in every locale.
+    for (const char* name : {"C", "de_DE", "sv_SE", "ar_EG", "fa_IR"}) {
+        const QLocale locale{QLatin1String(name)};
+        for (float value : {20.83333f, -2.5f, 3480.0f}) {
+            QCOMPARE(TextToNumber(NumberToText(value, locale), &ok, locale), value);
+            QVERIFY(ok);
+        }
+    }
     QCOMPARE(TextToNumber(QStringLiteral("12,7"), &ok, QLocale(QStringLiteral("de_DE"))), 12.7f);
     QVERIFY(ok);
     QCOMPARE(TextToNumber(QStringLiteral("20.83333"), &ok, QLocale::c()), 20.83333f);

@@ -13,12 +13,16 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QPrinter>
 
 #include <QImage>
 #include <QList>
 #include <QScrollBar>
+#include <QTest>
 
 // True when every pixel of the image is the given colour.
 inline bool IsBlank(const QImage& image, QRgb colour = 0xFFFFFFFF)
@@ -28,6 +32,18 @@ inline bool IsBlank(const QImage& image, QRgb colour = 0xFFFFFFFF)
             if (image.pixel(x, y) != colour)
                 return false;
     return true;
+}
+
+// Picks the entry with this item data from the opened list with the mouse, as a
+// person does; the entry already selected may be picked again.
+inline void PickFromList(QComboBox* combo, const QVariant& data)
+{
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QModelIndex item = view->model()->index(combo->findData(data), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+    QTRY_VERIFY(!view->window()->isVisible());
 }
 
 // Every test starts from a fresh start-up: new state, new forms, scripted dialogs.
@@ -74,6 +90,18 @@ struct MainWindowFixture {
             d.FileName = path;
             return true;
         };
+    }
+
+    // Loads a plain picture of this size and colour through the Load command.
+    bool LoadPlainPicture(frmMain& f, const QString& path, QSize size, QRgb colour)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        if (!picture.save(path, "BMP"))
+            return false;
+        AnswerFile(path);
+        f.mnuLoad->trigger();
+        return f.Pic1().PersistentImage() == picture;
     }
 
     void TearDown()

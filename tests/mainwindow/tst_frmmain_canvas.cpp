@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "MainWindowFixture.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "canvas/PictureBox.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 #include "mainwindow/mdlToolTip.h"
 
 #include <QAction>
@@ -19,12 +20,14 @@ class TestMainCanvas : public QObject
 private Q_SLOTS:
     void initTestCase() { mdlConst::PrepareApplication(); }
     void cleanup() { fixture.TearDown(); }
+    void pointerReadOut_data();
     void pointerReadOut();
     void drag_data();
     void drag();
     void dragNeedsTheLeftButtonAlone();
     void newPosition();
     void rightPressKeepsNewPositionMode();
+    void dragDuringRun();
     void centerPicture();
     void pointers();
     void tooltips();
@@ -46,14 +49,27 @@ private:
     MainWindowFixture fixture;
 };
 
+void TestMainCanvas::pointerReadOut_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("fraction");
+    QTest::newRow("C") << "C" << "X: 120.5, Y: -2";
+    QTest::newRow("Swedish: ASCII minus sign") << "sv_SE" << "X: 120,5, Y: -2";
+    QTest::newRow("Arabic: ASCII digits") << "ar_EG" << QStringLiteral("X: 120\u066B5, Y: -2");
+}
+
 void TestMainCanvas::pointerReadOut()
 {
+    QFETCH(QString, locale);
+    QFETCH(QString, fraction);
+    const ScopedLocale scoped(locale);
     frmMain& f = fixture.StartUp();
+    QTest::mouseMove(f.PicBox, QPoint(1, 1)); // the pointer may still rest where the last window saw it
     QTest::mouseMove(f.PicBox, QPoint(122, 47));
     QCOMPARE(f.Panels[2]->text(), QStringLiteral("X: 120, Y: 45"));
     // In canvas units (twips) the handler converts to pixels, fractions included.
     f.Pic_MouseMove(0, 0, 1807.5f, -30);
-    QCOMPARE(f.Panels[2]->text(), QStringLiteral("X: 120.5, Y: -2"));
+    QCOMPARE(f.Panels[2]->text(), fraction);
 }
 
 void TestMainCanvas::drag_data()
@@ -146,11 +162,35 @@ void TestMainCanvas::rightPressKeepsNewPositionMode()
 {
     frmMain& f = fixture.StartUp();
     f.mnuToolsPositionNew->trigger();
-    QTimer::singleShot(0, f.mnurefresh, &QMenu::close);
-    f.Pic_MouseDown(2, 0, 300, 300);
+    QVERIFY(!f.mnurefresh->isVisible());
+    QTest::mousePress(f.PicBox, Qt::RightButton, {}, QPoint(20, 20));
+    // The canvas popup opens with its two items.
+    QVERIFY(f.mnurefresh->isVisible());
+    QVERIFY(f.mnurefresh->actions().contains(f.mnuRefreshRefresh));
+    QVERIFY(f.mnurefresh->actions().contains(f.mnuRefresPos));
     QCOMPARE(App().NewPositionMode, kTrue);
     QCOMPARE(App().CenterX, 232);
     f.mnurefresh->close();
+}
+
+// During a run the canvas speaks pixels; a drag still moves it with the pointer.
+void TestMainCanvas::dragDuringRun()
+{
+    frmMain& f = StartWithLargeCanvas();
+    MainWindowFixture::QuickSettings(f);
+    EventPump::SetHook([&f] {
+        if (f.Pic().ScaleMode() != PictureSurface::kScalePixels || f.Pic().Left() != 0)
+            return;
+        QTest::mousePress(f.PicBox, Qt::LeftButton, {}, QPoint(200, 200));
+        QMouseEvent move(QEvent::MouseMove, QPointF(180, 190), f.PicBox->mapToGlobal(QPointF(180, 190)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.PicBox, &move);
+        QTest::mouseRelease(f.PicBox, Qt::LeftButton, {}, QPoint(180, 190));
+    });
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(f.Pic().Left(), -300.0f);
+    QCOMPARE(f.Pic().Top(), -150.0f);
+    QCOMPARE(f.Pic1().Left(), -300.0f);
 }
 
 void TestMainCanvas::centerPicture()
@@ -187,6 +227,15 @@ void TestMainCanvas::pointers()
     // The middle button outside new-position mode changes nothing but the pointer on release.
     QTest::mouseClick(f.PicBox, Qt::MiddleButton, {}, QPoint(30, 30));
     QCOMPARE(App().CenterX, 232);
+    // Back and forward buttons are not heard at all, their releases neither.
+    QTest::mousePress(f.PicBox, Qt::LeftButton, {}, QPoint(20, 20));
+    const QImage closed = f.PicBox->MouseIcon().pixmap().toImage();
+    for (Qt::MouseButton extra : {Qt::BackButton, Qt::ForwardButton}) {
+        QTest::mouseClick(f.PicBox, extra, {}, QPoint(25, 25));
+        QCOMPARE(f.PicBox->MouseIcon().pixmap().toImage(), closed);
+    }
+    QTest::mouseRelease(f.PicBox, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(f.PicBox->MouseIcon().pixmap().toImage(), open.pixmap().toImage());
 }
 
 void TestMainCanvas::tooltips()

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "MainWindowFixture.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "TestSupport.h"
 
 #include "canvas/PictureFile.h"
@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void cleanup() { fixture.TearDown(); }
     void menusAndToolbar();
     void toolbarDispatch();
+    void everyToolbarKey_data();
+    void everyToolbarKey();
     void shortcutsFollowEnablement();
     void commandsOpenTheirWindows();
     void undoRedoSequence();
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void saveAsRefusesOtherNames_data();
     void saveAsRefusesOtherNames();
     void yesThenCancelGoesOn();
+    void saveQuestionOfNewAndLoad_data();
+    void saveQuestionOfNewAndLoad();
     void saveLoadRoundTrip();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
@@ -52,6 +57,7 @@ private Q_SLOTS:
     void loadedPictureUnderCurves();
     void commandsBetweenTurns();
     void dialogKeepsItsProperties();
+    void realFileDialogs();
 
 private:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -129,6 +135,59 @@ void TestMainFiles::toolbarDispatch()
     // Save on the toolbar is Save: at start-up it asks for a name.
     f.Toolbar1Buttons[4]->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+}
+
+void TestMainFiles::everyToolbarKey_data()
+{
+    QTest::addColumn<bool>("dropDown");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("trace");
+    QTest::newRow("setpos") << false << "setpos" << QStringList{"position"};
+    QTest::newRow("save") << false << "save" << QStringList{"dialog Save"};
+    QTest::newRow("load") << false << "load" << QStringList{"dialog Open"};
+    QTest::newRow("new") << false << "new" << QStringList{"modal frmResize"};
+    QTest::newRow("examples") << false << "examples" << QStringList{"examples"};
+    QTest::newRow("about") << false << "about" << QStringList{"modal frmAbout"};
+    QTest::newRow("undo") << false << "undo" << QStringList{"redo on"};
+    QTest::newRow("redo") << false << "redo" << QStringList{"undo on"};
+    QTest::newRow("print") << false << "print" << QStringList{};
+    QTest::newRow("keys are exact") << false << "SetPos" << QStringList{};
+    QTest::newRow("menu: print") << true << "print" << QStringList{};
+    QTest::newRow("menu: print setup") << true << "print setup" << QStringList{"dialog Printer"};
+    QTest::newRow("menu: new pos") << true << "new pos" << QStringList{"position"};
+    QTest::newRow("menu: custom pos") << true << "custom pos" << QStringList{"modal frmCustomPos"};
+    QTest::newRow("menu: center pos") << true << "center pos" << QStringList{"centre"};
+    QTest::newRow("menu: a button's key") << true << "setpos" << QStringList{};
+}
+
+void TestMainFiles::everyToolbarKey()
+{
+    QFETCH(bool, dropDown);
+    QFETCH(QString, key);
+    QFETCH(QStringList, trace);
+    frmMain& f = fixture.StartUp();
+    App().CenterX = 0;
+    if (dropDown)
+        f.Toolbar1_ButtonMenuClick(key);
+    else
+        f.Toolbar1_ButtonClick(key);
+    QStringList seen;
+    const char* kinds[] = {"Open", "Save", "Color", "Printer"};
+    for (Kind kind : fixture.dialogs)
+        seen << QStringLiteral("dialog ") + QLatin1String(kinds[int(kind)]);
+    for (const QString& modal : fixture.modals)
+        seen << QStringLiteral("modal ") + modal;
+    if (App().NewPositionMode != kFalse)
+        seen << QStringLiteral("position");
+    if (f.mnuEditUndo->isEnabled())
+        seen << QStringLiteral("undo on");
+    if (f.mnuEditRedo->isEnabled())
+        seen << QStringLiteral("redo on");
+    if (App().CenterX != 0)
+        seen << QStringLiteral("centre");
+    if (ExamplesFormExists() && ExamplesForm().isVisible())
+        seen << QStringLiteral("examples");
+    QCOMPARE(seen, trace);
 }
 
 void TestMainFiles::commandsOpenTheirWindows()
@@ -265,7 +324,12 @@ void TestMainFiles::undoAfterCanvasGrew()
     MainWindowFixture::QuickSettings(f);
     f.Pic1().SetBackColor(0x00FF00);
     f.Pic().SetBackColor(0x00FF00);
+    // A mark that only the snapshot holds tells a restored canvas from a merely cleared one.
+    f.Pic1().SetPixelV(10, 10, 0xFF0000);
+    f.Pic1().SetPixelV(460, 268, 0xFF0000);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    f.Pic1().SetPixelV(10, 10, 0x00FF00);
+    f.Pic1().SetPixelV(460, 268, 0x00FF00);
     // The canvas grows after the snapshot: Undo draws the snapshot at the top-left,
     // the rest is plain in the snapshot's background colour.
     for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
@@ -276,7 +340,10 @@ void TestMainFiles::undoAfterCanvasGrew()
     const QImage& image = f.Pic1().PersistentImage();
     QCOMPARE(image.size(), QSize(596, 396));
     QCOMPARE(image.pixel(590, 390), OleToRgb(0x00FF00));
-    QCOMPARE(image.pixel(10, 10), OleToRgb(0x00FF00));
+    QCOMPARE(image.pixel(461, 268), OleToRgb(0x00FF00));
+    QCOMPARE(image.pixel(10, 10), OleToRgb(0xFF0000));
+    QCOMPARE(image.pixel(460, 268), OleToRgb(0xFF0000));
+    QCOMPARE(f.Pic().PersistentImage(), image);
     // Shrunk: the snapshot is clipped.
     f.mnuEditRedo->trigger();
     for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
@@ -426,6 +493,33 @@ void TestMainFiles::yesThenCancelGoesOn()
     f.mnuFileNew->trigger();
     QVERIFY(fixture.dialogs.isEmpty());
     QCOMPARE(App().IsModified, kTrue);
+    QCOMPARE(App().HistoryCount, 1);
+}
+
+void TestMainFiles::saveQuestionOfNewAndLoad_data()
+{
+    QTest::addColumn<bool>("load");
+    QTest::newRow("New") << false;
+    QTest::newRow("Load") << true;
+}
+
+void TestMainFiles::saveQuestionOfNewAndLoad()
+{
+    QFETCH(bool, load);
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage drawn = f.Pic1().Image();
+    fixture.answers << MessageBox::kCancel;
+    (load ? f.mnuLoad : f.mnuFileNew)->trigger();
+    QCOMPARE(fixture.boxes.size(), 1);
+    QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Save changes to the file\"New.bmp\" before closing?"));
+    QCOMPARE(fixture.boxes[0].style, 4147);
+    QCOMPARE(fixture.boxes[0].title, QStringLiteral("Tesmar_Gyrano"));
+    // Cancel abandons the command.
+    QVERIFY(fixture.dialogs.isEmpty());
+    QVERIFY(fixture.modals.isEmpty());
+    QCOMPARE(f.Pic1().PersistentImage(), drawn);
     QCOMPARE(App().HistoryCount, 1);
 }
 
@@ -646,6 +740,59 @@ void TestMainFiles::dialogKeepsItsProperties()
     // Save As sets no default extension: Load's stays on the shared control.
     QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf"));
     QCOMPARE(CommonDialog1().NameFilters(), QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)")});
+}
+
+// The toolkit's own file dialog, built from the shared control's settings and answered
+// like a person would, instead of the responder that skips it.
+void TestMainFiles::realFileDialogs()
+{
+    frmMain& f = fixture.StartUp();
+    CommonDialog::SetResponder({});
+    const QString picture = Path(QStringLiteral("small.bmp"));
+    QVERIFY(QImage(30, 20, QImage::Format_RGB32).save(picture, "BMP"));
+    struct Seen {
+        QString title;
+        QStringList filters;
+        QString selectedFilter;
+        QString suffix;
+        QStringList selected;
+    };
+    QList<Seen> seen;
+    QString answer;
+    fixture.modalAnswer = [&](QDialog& d) {
+        auto* dialog = qobject_cast<QFileDialog*>(&d);
+        if (!dialog)
+            return int{QDialog::Rejected};
+        seen << Seen{dialog->windowTitle(), dialog->nameFilters(), dialog->selectedNameFilter(),
+                     dialog->defaultSuffix(), dialog->selectedFiles()};
+        dialog->selectFile(answer);
+        d.accept(); // the file dialog's own accept, which checks the name
+        return d.result();
+    };
+
+    answer = picture;
+    f.mnuLoad->trigger();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].title, QStringLiteral("Load picture..."));
+    QCOMPARE(seen[0].filters.size(), 9);
+    QCOMPARE(seen[0].filters[0],
+             QStringLiteral("All pictures file (*.jpg *.gif *.bmp *.ico *.cur *.rle *.emf *.wmf)"));
+    QCOMPARE(seen[0].filters[3], QStringLiteral("Bitmap files (*.bmp) (*.bmp*)"));
+    QCOMPARE(seen[0].selectedFilter, QStringLiteral("All pictures file"));
+    QCOMPARE(seen[0].suffix, QString()); // a pattern list is no default extension
+    QCOMPARE(App().FileName, picture);
+    QCOMPARE(CommonDialog1().FilterIndex, 1);
+    QCOMPARE(f.Pic1().InnerWidthPixels(), 30);
+
+    // Save As proposes the current name in the current folder.
+    answer = Path(QStringLiteral("saved.bmp"));
+    f.mnuFileSaveAs->trigger();
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[1].title, QStringLiteral("Save As")); // the toolkit's own title for an empty one
+    QCOMPARE(seen[1].filters, QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)")});
+    QCOMPARE(seen[1].selected, QStringList{picture});
+    QCOMPARE(App().FileName, answer);
+    QVERIFY(QFile::exists(answer));
 }
 
 QTEST_MAIN(TestMainFiles)

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "MainWindowFixture.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "TestSupport.h"
 
 #include "core/CurveGeometry.h"
 #include "dialogs/frmColors.h"
-#include "mainwindow/LeftBand.h"
+#include "mainwindow/ColorButton.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void startUpState();
     void firstRunUsesFinestStep();
     void defaultRecord();
+    void recordIsTheSameInEveryLocale_data();
+    void recordIsTheSameInEveryLocale();
     void stopDuringThirdPump();
     void clearEmptiesCanvasAndHistory();
     void historyKeepsEveryRun();
@@ -129,6 +132,30 @@ void TestMainRun::defaultRecord()
     QVERIFY(IsBlank(f.Picture1().Picture()));
     // The visible canvas was refreshed once a turn, not once a point.
     QVERIFY(status.size() >= 16 && status.size() < 100);
+}
+
+void TestMainRun::recordIsTheSameInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("Arabic digits") << "ar_EG";
+    QTest::newRow("Persian digits") << "fa_IR";
+    QTest::newRow("Swedish minus sign") << "sv_SE";
+}
+
+void TestMainRun::recordIsTheSameInEveryLocale()
+{
+    QFETCH(QString, locale);
+    const ScopedLocale scoped(locale);
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    f.HScroll3->setValue(-25);
+    App().CenterX = -10;
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(App().History[1],
+             QStringLiteral("Radius of the first circle: 50; Radius of the second circle: -25; Inner Offset: 10; "
+                            "Pen Color: 0; Background Color: 16777215; Pen Width: 1; PositionX: -150; "
+                            "PositionY: 2040; SizeX: 6915; SizeY: 4035; Graphic level: 1"));
 }
 
 void TestMainRun::stopDuringThirdPump()

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "MainWindowFixture.h"
+#include "mainwindow/MainWindowFixture.h"
 
 #include "dialogs/frmColors.h"
 #include "mainwindow/ResizeRules.h"
+#include "mainwindow/StopResize.h"
 #include "platform/Twips.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest>
 
 namespace {
@@ -40,7 +45,13 @@ private Q_SLOTS:
     void canvasRules_data();
     void canvasRules();
     void minimumWindow();
+    void widenedWindowAfterPanning_data();
+    void widenedWindowAfterPanning();
     void minimisedWindowKeepsLayout();
+    void startPlace_data();
+    void startPlace();
+    void startsCentred();
+    void minimumWaitsForTheFrame();
     void closeQuestion_data();
     void closeQuestion();
     void closeWithoutChangesAsksNothing();
@@ -65,8 +76,10 @@ void TestMainWindow::penWidth_data()
     QTest::newRow("typing 7 into an empty box") << "" << "type 7" << "7" << 7;
     QTest::newRow("one digit at most") << "3" << "type 5" << "3" << 3;
     QTest::newRow("deleting the digit") << "4" << "backspace" << "" << 1;
-    QTest::newRow("pasted text counts as empty") << "4" << "paste 42" << "42" << 1;
-    QTest::newRow("pasted letters count as empty") << "4" << "paste x!" << "x!" << 1;
+    QTest::newRow("a paste keeps one character") << "4" << "paste 73" << "7" << 7;
+    QTest::newRow("a paste into a full box adds nothing") << "4" << "paste+ 73" << "4" << 4;
+    QTest::newRow("a drop keeps one character") << "" << "drop 58" << "5" << 5;
+    QTest::newRow("a pasted letter counts as empty") << "4" << "paste x!" << "x" << 1;
 }
 
 void TestMainWindow::penWidth()
@@ -90,6 +103,15 @@ void TestMainWindow::penWidth()
     else if (action.startsWith(QLatin1String("paste "))) {
         f.Text1->selectAll();
         f.Text1->insert(action.mid(6));
+    } else if (action.startsWith(QLatin1String("paste+ "))) {
+        f.Text1->insert(action.mid(7));
+    } else if (action.startsWith(QLatin1String("drop "))) {
+        QMimeData data;
+        data.setText(action.mid(5));
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.Text1, &enter);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.Text1, &drop);
     }
     QCOMPARE(f.Text1->text(), text);
     QCOMPARE(App().PenWidth, static_cast<int16_t>(width));
@@ -216,6 +238,34 @@ void TestMainWindow::minimumWindow()
     QCOMPARE(f.Pic1().Top(), 0.0f);
 }
 
+void TestMainWindow::widenedWindowAfterPanning_data()
+{
+    // A canvas of 9000 twips inside (9060 with its border), panned to its right end in
+    // the smallest window, whose viewport is 7020 wide; then the window is widened.
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<float>("left");
+    QTest::newRow("viewport 8025: flush right again") << 687 << -1035.0f;
+    QTest::newRow("viewport 9030, wider than the inside: back to 0") << 754 << 0.0f;
+}
+
+void TestMainWindow::widenedWindowAfterPanning()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(float, left);
+    frmMain& f = fixture.StartUp();
+    f.SetOuterSizePixels(620, 480);
+    f.frmMain_Resize();
+    for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        s->SetWidth(9060);
+        s->SetHeight(3060);
+        s->Move(7020 - 9060, 0);
+    }
+    f.SetOuterSizePixels(windowWidth, 480);
+    f.frmMain_Resize();
+    QCOMPARE(f.Pic().Left(), left);
+    QCOMPARE(f.Pic1().Left(), left);
+}
+
 void TestMainWindow::minimisedWindowKeepsLayout()
 {
     frmMain& f = fixture.StartUp();
@@ -225,6 +275,57 @@ void TestMainWindow::minimisedWindowKeepsLayout()
     f.resize(700, 500);
     f.frmMain_Resize();
     QCOMPARE(f.Frame1->size(), frame);
+}
+
+void TestMainWindow::startPlace_data()
+{
+    // 617 x 433 pixels of design client area and a menu bar of 22.
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("outer");
+    QTest::newRow("no frame: grown to the minimum") << QSize(0, 0) << QRect(0, 0, 1920, 1080)
+                                                    << QRect(650, 300, 620, 480);
+    QTest::newRow("a frame that covers the minimum") << QSize(10, 38) << QRect(0, 0, 1920, 1080)
+                                                     << QRect(646, 293, 627, 493);
+    QTest::newRow("a thin frame: grown in width only") << QSize(2, 30) << QRect(0, 0, 1920, 1080)
+                                                       << QRect(650, 297, 620, 485);
+    QTest::newRow("centred in the area a panel leaves") << QSize(10, 38) << QRect(0, 40, 1920, 1040)
+                                                        << QRect(646, 313, 627, 493);
+}
+
+void TestMainWindow::startPlace()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, outer);
+    QCOMPARE(StartWindowRect(QSize(617, 455), frame, QSize(620, 480), available), outer);
+}
+
+void TestMainWindow::startsCentred()
+{
+    // Once its frame is known: the whole window centred on the screen.
+    frmMain& f = fixture.StartUp();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    const QRect screen = f.screen()->availableGeometry();
+    const QSize client(617, 433 + f.menuBar()->sizeHint().height());
+    const QSize frameNow = f.frameGeometry().size() - f.geometry().size();
+    QCOMPARE(f.frameGeometry(), StartWindowRect(client, frameNow, QSize(620, 480), screen));
+}
+
+void TestMainWindow::minimumWaitsForTheFrame()
+{
+    // Before the window is framed the limit does not grow it; once shown it does.
+    QWidget w;
+    w.resize(300, 200);
+    StopResize::SetMinMax(&w, 620, 480, 0, 0);
+    QCOMPARE(w.size(), QSize(300, 200));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(310, 210);
+    QCOMPARE(w.frameGeometry().size(), QSize(620, 480));
+    StopResize::RestoreWndProc();
+    w.resize(310, 210);
+    QCOMPARE(w.size(), QSize(310, 210));
 }
 
 void TestMainWindow::closeQuestion_data()
