@@ -4,6 +4,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "canvas/PictureBox.h"
+#include "mainwindow/ColorButton.h"
 #include "mainwindow/LeftBand.h"
 
 #include <QAccessible>

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "canvas/PictureBox.h"
+#include "mainwindow/ColorButton.h"
 #include "mainwindow/LeftBand.h"
 
 #include <QAccessible>
