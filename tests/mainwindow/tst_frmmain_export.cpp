@@ -322,6 +322,31 @@ void TestMainExport::AddPixelRows()
         App().CenterX = 120;
         s.Run(f);
     });
+    QTest::newRow("background after a loaded picture") << Steps([=](frmMain& f, Scene& s) {
+        quick(f);
+        s.LoadPicture(f);
+        s.Run(f);
+        Scene::Background(f, 0xC0FFFF);
+        s.Run(f);
+    });
+    QTest::newRow("loaded picture cropped, grown, cleared") << Steps([=](frmMain& f, Scene& s) {
+        quick(f);
+        s.LoadPicture(f);
+        s.Run(f);
+        s.Resize(f, 120, 90);
+        s.Resize(f, 461, 269);
+        f.cmdClear->click();
+        s.Run(f);
+    });
+    QTest::newRow("loaded picture, undo, cleared") << Steps([=](frmMain& f, Scene& s) {
+        quick(f);
+        s.LoadPicture(f);
+        s.Run(f);
+        f.mnuEditUndo->trigger();
+        f.cmdClear->click();
+        f.HScroll3->setValue(-32);
+        s.Run(f);
+    });
 }
 
 void TestMainExport::verticesRoundToTheRunsPixels_data()
