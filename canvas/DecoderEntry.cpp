@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "DecoderEntry.h"
+#include "canvas/DecoderEntry.h"
 
-#include "ForeignDecoder.h"
-#include "MetafileReader.h"
-#include "PictureBytes.h"
+#include "canvas/ForeignDecoder.h"
+#include "canvas/MetafileReader.h"
+#include "canvas/PictureBytes.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "ForeignDecoder.h"
+#include "canvas/ForeignDecoder.h"
 
-#include "MetafileFormat.h"
-#include "PictureBytes.h"
-#include "PictureFile.h"
+#include "canvas/MetafileFormat.h"
+#include "canvas/PictureBytes.h"
+#include "canvas/PictureFile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

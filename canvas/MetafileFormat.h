@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "PictureBytes.h"
+#include "canvas/PictureBytes.h"
 
 #include <QByteArrayView>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "MetafileReader.h"
+#include "canvas/MetafileReader.h"
 
 // WMF is drawn by libwmf's raster device, EMF converted by libemf2svg and drawn by QtSvg:
 // both libraries are kept in Debian, fuzzed upstream, and handle far more records than we would.
@@ -10,10 +10,10 @@ extern "C" {
 }
 #include <emf2svg.h>
 
-#include "BmpReader.h"
-#include "CNumericLocale.h"
-#include "PictureBytes.h"
-#include "PictureFile.h"
+#include "canvas/BmpReader.h"
+#include "canvas/CNumericLocale.h"
+#include "canvas/PictureBytes.h"
+#include "canvas/PictureFile.h"
 
 #include <QMutex>
 #include <QMutexLocker>

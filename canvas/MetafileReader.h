@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "MetafileFormat.h"
+#include "canvas/MetafileFormat.h"
 
 #include <QByteArrayView>
 #include <QImage>

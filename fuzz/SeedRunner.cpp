@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 // Without libFuzzer a target runs once over every file under the folders given:
 // the test pictures and every input that ever crashed or hung.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // Every entry of the bitmap reader on the same bytes.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "canvas/BmpReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // The program's reading of a helper's reply: a helper gone wrong may send anything.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "canvas/ForeignDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

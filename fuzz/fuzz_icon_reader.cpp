@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // Icons and cursors, with their BMP and PNG images.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "canvas/IconReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 // What the decoding helper runs, with the reply it writes read back as the program
 // reads it. libwmf and libemf2svg run here in this process: faults inside them are
 // what the helper contains, faults before them are ours.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "canvas/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 
