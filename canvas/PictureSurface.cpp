@@ -130,6 +130,8 @@ void PictureSurface::ImageReplaced()
 {
     m_bits = m_image.isNull() ? nullptr : m_image.bits();
     m_stride = m_image.bytesPerLine();
+    m_width = m_image.width();
+    m_height = m_image.height();
     UpdateScale();
 }
 
@@ -236,8 +238,8 @@ double PictureSurface::ToPixelY(float y) const
 void PictureSurface::FillDot(int cx, int cy, OleColor colour)
 {
     const QRgb rgb = OleToRgb(colour);
-    const int w = m_image.width();
-    const int h = m_image.height();
+    const int w = m_width;
+    const int h = m_height;
     for (const DotRow& row : m_dot) {
         const int y = cy + row.dy;
         if (y < 0 || y >= h)
@@ -252,15 +254,19 @@ void PictureSurface::FillDot(int cx, int cy, OleColor colour)
     }
 }
 
+QPoint PictureSurface::DotCentre(float x, float y) const
+{
+    return {static_cast<int>(std::lrint(ToPixelX(x))), static_cast<int>(std::lrint(ToPixelY(y)))};
+}
+
 void PictureSurface::PSet(float x, float y, OleColor colour)
 {
-    const int cx = static_cast<int>(std::lrint(ToPixelX(x)));
-    const int cy = static_cast<int>(std::lrint(ToPixelY(y)));
+    const QPoint c = DotCentre(x, y);
     PrepareDirectWrite();
     if (m_drawWidth == 1)
-        SetPixelV(cx, cy, colour);
+        SetPixelV(c.x(), c.y(), colour);
     else
-        FillDot(cx, cy, colour);
+        FillDot(c.x(), c.y(), colour);
 }
 
 OleColor PictureSurface::Point(float x, float y) const

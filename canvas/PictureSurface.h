@@ -91,17 +91,17 @@ public:
     // shares it. Call before a stretch of SetPixelV calls; events may share it again.
     void PrepareDirectWrite()
     {
-        if (!m_image.isDetached()) {
-            m_image.detach();
-            ImageReplaced();
-        }
+        // bits() detaches a shared buffer; a fill or painter may also have moved it.
+        m_bits = m_image.bits();
+        m_width = m_image.width();
+        m_height = m_image.height();
     }
 
     // Sets one pixel of the drawing area, pixels from its top-left; off-canvas points are dropped.
     void SetPixelV(int32_t x, int32_t y, OleColor colour)
     {
-        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(m_image.width())
-            || static_cast<uint32_t>(y) >= static_cast<uint32_t>(m_image.height()))
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(m_width)
+            || static_cast<uint32_t>(y) >= static_cast<uint32_t>(m_height))
             return;
         reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride)[x] = OleToRgb(colour);
         MarkDirty(x, y, x, y);
@@ -109,6 +109,8 @@ public:
 
     // A round dot of DrawWidth pixels centred on (x, y), in scale units.
     void PSet(float x, float y, OleColor colour);
+    // The pixel PSet centres its dot on.
+    QPoint DotCentre(float x, float y) const;
     OleColor Point(float x, float y) const;
     void Line(float x1, float y1, float x2, float y2, OleColor colour, LineKind kind = LineKind::Segment);
 
@@ -163,6 +165,8 @@ private:
     QImage m_picture;
     uchar* m_bits = nullptr;
     qsizetype m_stride = 0;
+    int m_width = 0; // of m_image, kept beside m_bits for the per-point bounds test
+    int m_height = 0;
     bool m_autoRedraw = false;
     bool m_autoSize = false;
     OleColor m_backColor = 0x00FFFFFF;

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "core/TurnOffsetRing.h"
+
+#include "core/VectorUnit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+namespace {
+
+std::atomic<int> g_liveWorkers{0};
+std::atomic<int> g_fixedWorkers{-1};
+
+constexpr int kMaxWorkers = 2;
+// Enough turns ahead that a slow event pump does not leave the workers idle.
+constexpr int kSlotsPerWorker = 4;
+// About a millisecond of waiting by polling before sleeping: waking a sleeping
+// thread can take longer than the rest of a turn's wait.
+constexpr int kSpins = 20000;
+
+void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+void ComputeTurnOffsets(const TurnInputs& inputs, int16_t turn, TurnOffsets& offsets)
+{
+    // Locals, so that what CurvePoint derives from them alone is computed once per turn.
+    const int16_t R = inputs.R;
+    const int16_t r = inputs.r;
+    const float d = inputs.d;
+    offsets.clear();
+    VectorUnit::ClearUpperState();
+    ForEachTurnParameter(turn, inputs.step, [&](double t) { offsets.push_back(CurvePoint(t, R, r, d)); });
+}
+
+TurnOffsetRing::TurnOffsetRing(const TurnInputs& inputs, int workers)
+    : m_inputs(inputs)
+    , m_slots(static_cast<size_t>(kSlotsPerWorker * std::max(workers, 1)))
+{
+    for (int i = 0; i < workers; ++i) {
+        ++g_liveWorkers;
+        try {
+            m_workers.emplace_back([this] {
+#if defined(__linux__)
+                pthread_setname_np(pthread_self(), "curve offsets");
+#endif
+                Work();
+                --g_liveWorkers;
+            });
+        } catch (const std::system_error&) {
+            // No more threads: the run goes on with those it has, or with none.
+            --g_liveWorkers;
+            break;
+        }
+    }
+}
+
+TurnOffsetRing::~TurnOffsetRing()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+void TurnOffsetRing::Work()
+{
+    const auto ringSize = static_cast<int>(m_slots.size());
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        // A turn may be taken once the turn that last used its slot has been plotted.
+        m_changed.wait(lock, [&] {
+            return m_stopping || m_nextTurn > m_inputs.turns || m_nextTurn - ringSize <= m_released;
+        });
+        if (m_stopping || m_nextTurn > m_inputs.turns)
+            return;
+        const int16_t turn = m_nextTurn++;
+        Slot& slot = SlotOf(turn);
+        lock.unlock();
+        ComputeTurnOffsets(m_inputs, turn, slot.offsets);
+        lock.lock();
+        slot.readyTurn = turn;
+        m_changed.notify_all();
+    }
+}
+
+const TurnOffsets& TurnOffsetRing::Acquire(int16_t turn)
+{
+    Slot& slot = SlotOf(turn);
+    for (int i = 0; i < kSpins; ++i) {
+        if (slot.readyTurn.load(std::memory_order_acquire) == turn)
+            return slot.offsets;
+        Pause();
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return slot.readyTurn == turn; });
+    return slot.offsets;
+}
+
+void TurnOffsetRing::Release(int16_t turn)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        SlotOf(turn).readyTurn = 0;
+        m_released = turn;
+    }
+    m_changed.notify_all();
+}
+
+int TurnOffsetRing::LiveWorkers()
+{
+    return g_liveWorkers;
+}
+
+int TurnOffsetRing::WorkersForRun()
+{
+    const int fixed = g_fixedWorkers;
+    if (fixed >= 0)
+        return fixed;
+    // The interface thread keeps one core; the rest may compute ahead.
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = CPU_COUNT(&allowed);
+#endif
+    return std::clamp(cores - 1, 0, kMaxWorkers);
+}
+
+void TurnOffsetRing::SetWorkersForRun(int workers)
+{
+    g_fixedWorkers = workers;
+}
