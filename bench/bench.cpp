@@ -13,6 +13,7 @@
 #include "platform/ModalDialog.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QEventLoop>
 #include <QImage>
@@ -203,15 +204,31 @@ void FloorPen(QImage& image, int cx, int cy, int width)
     });
 }
 
+// The pixels of an image, every byte of every row: equal digests, equal images.
+QByteArray Digest(const QImage& image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const int width = image.width();
+    const int height = image.height();
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&width), sizeof width));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&height), sizeof height));
+    for (int y = 0; y < height; ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), 4 * qsizetype{width}));
+    return hash.result();
+}
+
 struct Floor {
     Figure time;
-    QImage image;
+    // Only the digest is kept, so the floor's image adds nothing to the run's memory.
+    QByteArray digest;
 };
 
 Floor MeasureFloor(int width, int height, const std::function<void(QImage&)>& draw)
 {
     Floor floor;
-    floor.time = Measure([&] { floor.image = WhiteCanvas(width, height); }, [&] { draw(floor.image); });
+    QImage image;
+    floor.time = Measure([&] { image = WhiteCanvas(width, height); }, [&] { draw(image); });
+    floor.digest = Digest(image);
     return floor;
 }
 
@@ -262,11 +279,6 @@ void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
     App().CenterX = cx;
     App().CenterY = cy;
     WaitIdle();
-}
-
-bool SameImage(const QImage& a, const QImage& b)
-{
-    return a.size() == b.size() && a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
 struct Verdicts {
@@ -349,12 +361,12 @@ int main(int argc, char* argv[])
     TurnOffsetRing::SetWorkersForRun(0);
     const Figure pixelRun = MeasureRun(f);
     PrintFigure("pixels, default canvas, one thread", pixelRun);
-    verdicts.Check("its Pic1 equals the floor's image", SameImage(f.Pic1().PersistentImage(), pixelFloor.image));
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     f.Text1->setText(QStringLiteral("9"));
     const Figure penRun = MeasureRun(f);
     PrintFigure("pen width 9, default canvas, one thread", penRun);
-    verdicts.Check("its Pic1 equals the floor's image", SameImage(f.Pic1().PersistentImage(), penFloor.image));
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));
 
     TurnOffsetRing::SetWorkersForRun(-1);
@@ -362,7 +374,7 @@ int main(int argc, char* argv[])
     const Figure threadedRun = MeasureRun(f);
     const QString threadedLabel = QStringLiteral("pixels, default canvas, %1 workers").arg(workers);
     PrintFigure(threadedLabel.toUtf8().constData(), threadedRun);
-    verdicts.Check("its Pic1 equals the floor's image", SameImage(f.Pic1().PersistentImage(), pixelFloor.image));
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     std::printf("\nScaling: pixels, default canvas, %d workers\n", workers);
     std::vector<double> points;
@@ -398,7 +410,7 @@ int main(int argc, char* argv[])
     TurnOffsetRing::SetWorkersForRun(-1);
     std::printf("\n");
     PrintFigure("pixels, 2000x2000 centred, one thread", bigRun);
-    verdicts.Check("its Pic1 equals the floor's image", SameImage(f.Pic1().PersistentImage(), bigFloor.image));
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == bigFloor.digest);
     const Figure bigThreaded = MeasureRun(f);
     const QString bigLabel = QStringLiteral("pixels, 2000x2000 centred, %1 workers").arg(workers);
     PrintFigure(bigLabel.toUtf8().constData(), bigThreaded);

@@ -78,36 +78,50 @@ TurnOffsetRing::~TurnOffsetRing()
         worker.join();
 }
 
+bool TurnOffsetRing::CanTakeTurn() const
+{
+    // A turn may be taken once the turn that last used its slot has been plotted.
+    return m_nextTurn <= m_inputs.turns && m_nextTurn - static_cast<int>(m_slots.size()) <= m_released;
+}
+
+void TurnOffsetRing::ComputeNextTurn(std::unique_lock<std::mutex>& lock)
+{
+    const int16_t turn = m_nextTurn++;
+    Slot& slot = SlotOf(turn);
+    lock.unlock();
+    ComputeTurnOffsets(m_inputs, turn, slot.offsets);
+    lock.lock();
+    slot.readyTurn = turn;
+    m_changed.notify_all();
+}
+
 void TurnOffsetRing::Work()
 {
-    const auto ringSize = static_cast<int>(m_slots.size());
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        // A turn may be taken once the turn that last used its slot has been plotted.
-        m_changed.wait(lock, [&] {
-            return m_stopping || m_nextTurn > m_inputs.turns || m_nextTurn - ringSize <= m_released;
-        });
+        m_changed.wait(lock, [&] { return m_stopping || m_nextTurn > m_inputs.turns || CanTakeTurn(); });
         if (m_stopping || m_nextTurn > m_inputs.turns)
             return;
-        const int16_t turn = m_nextTurn++;
-        Slot& slot = SlotOf(turn);
-        lock.unlock();
-        ComputeTurnOffsets(m_inputs, turn, slot.offsets);
-        lock.lock();
-        slot.readyTurn = turn;
-        m_changed.notify_all();
+        ComputeNextTurn(lock);
     }
 }
 
 const TurnOffsets& TurnOffsetRing::Acquire(int16_t turn)
 {
     Slot& slot = SlotOf(turn);
+    if (slot.readyTurn.load(std::memory_order_acquire) == turn)
+        return slot.offsets;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Rather than wait, the calling thread computes the next free turn, this one included.
+    while (slot.readyTurn != turn && CanTakeTurn())
+        ComputeNextTurn(lock);
+    lock.unlock();
     for (int i = 0; i < kSpins; ++i) {
         if (slot.readyTurn.load(std::memory_order_acquire) == turn)
             return slot.offsets;
         Pause();
     }
-    std::unique_lock<std::mutex> lock(m_mutex);
+    lock.lock();
     m_changed.wait(lock, [&] { return slot.readyTurn == turn; });
     return slot.offsets;
 }

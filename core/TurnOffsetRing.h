@@ -40,7 +40,8 @@ public:
     // False when no worker could be started: the caller computes the points itself.
     bool Running() const { return !m_workers.empty(); }
 
-    // Waits until turn i (1-based, taken in order) is computed; valid until Release(i).
+    // Turn i (1-based, taken in order), computed; valid until Release(i). While it is
+    // not ready the caller computes later turns itself rather than sit idle.
     const TurnOffsets& Acquire(int16_t turn);
     // Gives the slot of turn i back to the workers.
     void Release(int16_t turn);
@@ -60,6 +61,9 @@ private:
         std::atomic<int16_t> readyTurn{0};
     };
 
+    bool CanTakeTurn() const;
+    // Takes the next turn and computes it with the lock released; returns holding it.
+    void ComputeNextTurn(std::unique_lock<std::mutex>& lock);
     void Work();
     Slot& SlotOf(int16_t turn) { return m_slots[static_cast<size_t>((turn - 1) % m_slots.size())]; }
 
