@@ -6,6 +6,7 @@
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
+#include "core/VectorUnit.h"
 #include "core/mdlConst.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CommonDialog.h"
@@ -271,6 +272,37 @@ Figure MeasureRun(frmMain& f)
     return Measure([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); });
 }
 
+// The run again, each repetition next to one of the floor, so that a machine whose
+// load drifts shows in both. The floor's state is made clean before each of its turns.
+struct Paired {
+    Figure run;
+    Figure floor;
+};
+
+Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+{
+    std::vector<double> run;
+    std::vector<double> floor;
+    QImage image;
+    for (int i = 0; i <= kReps; ++i) {
+        image = WhiteCanvas(width, height);
+        VectorUnit::ClearUpperState();
+        Clock::time_point start = Clock::now();
+        draw(image);
+        const double floorMs = MsSince(start);
+        image = QImage(); // adds nothing to the run's memory
+        f.cmdClear_Click();
+        start = Clock::now();
+        f.cmdStart->click();
+        const double runMs = MsSince(start);
+        if (i > 0) {
+            floor.push_back(floorMs);
+            run.push_back(runMs);
+        }
+    }
+    return {Summarise(run), Summarise(floor)};
+}
+
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
 {
     const int border = 2 * f.Pic().BorderPixels();
@@ -359,21 +391,24 @@ int main(int argc, char* argv[])
     f.HScroll1->setValue(1);
 
     TurnOffsetRing::SetWorkersForRun(0);
-    const Figure pixelRun = MeasureRun(f);
-    PrintFigure("pixels, default canvas, one thread", pixelRun);
+    const auto pixelFloorDraw = [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); };
+    const Paired pixelRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
+    PrintFigure("pixels, default canvas, one thread", pixelRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     f.Text1->setText(QStringLiteral("9"));
-    const Figure penRun = MeasureRun(f);
-    PrintFigure("pen width 9, default canvas, one thread", penRun);
+    const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, [](QImage& image) {
+        FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9);
+    });
+    PrintFigure("pen width 9, default canvas, one thread", penRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));
 
     TurnOffsetRing::SetWorkersForRun(-1);
     const int workers = TurnOffsetRing::WorkersForRun();
-    const Figure threadedRun = MeasureRun(f);
+    const Paired threadedRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
     const QString threadedLabel = QStringLiteral("pixels, default canvas, %1 workers").arg(workers);
-    PrintFigure(threadedLabel.toUtf8().constData(), threadedRun);
+    PrintFigure(threadedLabel.toUtf8().constData(), threadedRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     std::printf("\nScaling: pixels, default canvas, %d workers\n", workers);
@@ -406,10 +441,10 @@ int main(int argc, char* argv[])
     f.HScroll1->setValue(1);
     SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
     TurnOffsetRing::SetWorkersForRun(0);
-    const Figure bigRun = MeasureRun(f);
+    const Paired bigRun = MeasurePaired(f, kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     TurnOffsetRing::SetWorkersForRun(-1);
     std::printf("\n");
-    PrintFigure("pixels, 2000x2000 centred, one thread", bigRun);
+    PrintFigure("pixels, 2000x2000 centred, one thread", bigRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == bigFloor.digest);
     const Figure bigThreaded = MeasureRun(f);
     const QString bigLabel = QStringLiteral("pixels, 2000x2000 centred, %1 workers").arg(workers);
@@ -417,10 +452,22 @@ int main(int argc, char* argv[])
     const double peak = PeakMiB();
 
     std::printf("\n");
-    verdicts.Ratio("pixel-mode ratio, default canvas", pixelRun.median / pixelFloor.time.median, 1.25);
-    verdicts.Ratio("pixel-mode ratio, 2000x2000", bigRun.median / bigFloor.time.median, 1.4);
-    verdicts.Ratio("pen-mode ratio", penRun.median / penFloor.time.median, 1.5);
-    verdicts.Ratio("threaded ratio, default canvas", threadedRun.median / pixelFloor.time.median, 0.6);
+    const struct {
+        const char* label;
+        const Paired& run;
+        const Floor& floor;
+        double target;
+    } ratios[] = {
+        {"pixel-mode ratio, default canvas", pixelRun, pixelFloor, 1.25},
+        {"pixel-mode ratio, 2000x2000", bigRun, bigFloor, 1.4},
+        {"pen-mode ratio", penRun, penFloor, 1.5},
+        {"threaded ratio, default canvas", threadedRun, pixelFloor, 0.6},
+    };
+    for (const auto& ratio : ratios) {
+        verdicts.Ratio(ratio.label, ratio.run.run.median / ratio.floor.time.median, ratio.target);
+        std::printf("  (against the floor repeated between the runs, %.2f ms: %.2f)\n", ratio.run.floor.median,
+                    ratio.run.run.median / ratio.run.floor.median);
+    }
     std::printf("  (toolkit %.1f ms once; the main window shown and idle: first %.1f ms, then median %.1f, min %.1f, "
                 "max %.1f)\n",
                 appMs, firstWindowMs, window.median, window.min, window.max);
