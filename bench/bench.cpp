@@ -39,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kReps = 7;
+constexpr int kReps = 11;
 constexpr int kR = 149;
 constexpr int kr = 80;
 constexpr int kd = 30;
@@ -229,7 +229,12 @@ Floor MeasureFloor(int width, int height, const std::function<void(QImage&)>& dr
 {
     Floor floor;
     QImage image;
-    floor.time = Measure([&] { image = WhiteCanvas(width, height); }, [&] { draw(image); });
+    floor.time = Measure(
+        [&] {
+            image = WhiteCanvas(width, height);
+            VectorUnit::ClearUpperState();
+        },
+        [&] { draw(image); });
     floor.digest = Digest(image);
     return floor;
 }
@@ -274,7 +279,7 @@ Figure MeasureRun(frmMain& f)
 }
 
 // The run again, each repetition next to one of the floor, so that a machine whose
-// load drifts shows in both. The floor's state is made clean before each of its turns.
+// load drifts shows in both. The floor's vector state is made clean before each.
 struct Paired {
     Figure run;
     Figure floor;
