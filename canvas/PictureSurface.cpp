@@ -254,11 +254,6 @@ void PictureSurface::FillDot(int cx, int cy, OleColor colour)
     }
 }
 
-QPoint PictureSurface::DotCentre(float x, float y) const
-{
-    return {static_cast<int>(std::lrint(ToPixelX(x))), static_cast<int>(std::lrint(ToPixelY(y)))};
-}
-
 void PictureSurface::PSet(float x, float y, OleColor colour)
 {
     const QPoint c = DotCentre(x, y);

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -109,8 +110,14 @@ public:
 
     // A round dot of DrawWidth pixels centred on (x, y), in scale units.
     void PSet(float x, float y, OleColor colour);
-    // The pixel PSet centres its dot on.
-    QPoint DotCentre(float x, float y) const;
+    // The pixel PSet centres its dot on; inline for the per-point test of a run.
+    QPoint DotCentre(float x, float y) const
+    {
+        if (m_scaleMode == kScalePixels)
+            return {static_cast<int>(std::lrint(static_cast<double>(x))),
+                    static_cast<int>(std::lrint(static_cast<double>(y)))};
+        return {static_cast<int>(std::lrint(ToPixelX(x))), static_cast<int>(std::lrint(ToPixelY(y)))};
+    }
     OleColor Point(float x, float y) const;
     void Line(float x1, float y1, float x2, float y2, OleColor colour, LineKind kind = LineKind::Segment);
 
