@@ -21,8 +21,8 @@ std::atomic<int> g_fixedWorkers{-1};
 constexpr int kMaxWorkers = 2;
 // Enough turns ahead that a slow event pump does not leave the workers idle.
 constexpr int kSlotsPerWorker = 4;
-// About a millisecond of waiting by polling before sleeping: waking a sleeping
-// thread can take longer than the rest of a turn's wait.
+// A few hundred microseconds of polling before sleeping: waking a sleeping thread
+// can take longer than the rest of a turn's wait.
 constexpr int kSpins = 20000;
 
 void Pause()
