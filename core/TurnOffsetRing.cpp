@@ -21,9 +21,9 @@ std::atomic<int> g_fixedWorkers{-1};
 constexpr int kMaxWorkers = 2;
 // Enough turns ahead that a slow event pump does not leave the workers idle.
 constexpr int kSlotsPerWorker = 4;
-// A few hundred microseconds of polling before sleeping: waking a sleeping thread
-// can take longer than the rest of a turn's wait.
-constexpr int kSpins = 20000;
+// How long the interface thread polls for a turn a worker is computing, about a
+// hundred microseconds, before it computes that turn itself.
+constexpr int kSpins = 4000;
 
 void Pause()
 {
@@ -81,17 +81,23 @@ TurnOffsetRing::~TurnOffsetRing()
 bool TurnOffsetRing::CanTakeTurn() const
 {
     // A turn may be taken once the turn that last used its slot has been plotted.
-    return m_nextTurn <= m_inputs.turns && m_nextTurn - static_cast<int>(m_slots.size()) <= m_released;
+    return m_nextTurn <= m_inputs.turns && m_nextTurn - static_cast<int>(m_slots.size()) <= m_released
+           && SlotOf(m_nextTurn).busyTurn == 0;
 }
 
 void TurnOffsetRing::ComputeNextTurn(std::unique_lock<std::mutex>& lock)
 {
     const int16_t turn = m_nextTurn++;
     Slot& slot = SlotOf(turn);
+    slot.busyTurn = turn;
     lock.unlock();
     ComputeTurnOffsets(m_inputs, turn, slot.offsets);
     lock.lock();
-    slot.readyTurn = turn;
+    slot.busyTurn = 0;
+    if (slot.abandoned)
+        slot.abandoned = false;
+    else
+        slot.readyTurn = turn;
     m_changed.notify_all();
 }
 
@@ -122,15 +128,28 @@ const TurnOffsets& TurnOffsetRing::Acquire(int16_t turn)
         Pause();
     }
     lock.lock();
-    m_changed.wait(lock, [&] { return slot.readyTurn == turn; });
-    return slot.offsets;
+    if (slot.readyTurn == turn)
+        return slot.offsets;
+    // Its worker may have lost its core: the same turn computed here costs no more
+    // than the plain loop, and whatever the worker makes of it is dropped.
+    if (m_nextTurn == turn)
+        ++m_nextTurn;
+    else
+        slot.abandoned = true;
+    m_ownTurn = turn;
+    lock.unlock();
+    ComputeTurnOffsets(m_inputs, turn, m_own);
+    return m_own;
 }
 
 void TurnOffsetRing::Release(int16_t turn)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        SlotOf(turn).readyTurn = 0;
+        if (m_ownTurn == turn)
+            m_ownTurn = 0;
+        else
+            SlotOf(turn).readyTurn = 0;
         m_released = turn;
     }
     m_changed.notify_all();

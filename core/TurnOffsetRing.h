@@ -41,7 +41,8 @@ public:
     bool Running() const { return !m_workers.empty(); }
 
     // Turn i (1-based, taken in order), computed; valid until Release(i). While it is
-    // not ready the caller computes later turns itself rather than sit idle.
+    // not ready the caller computes later turns itself rather than sit idle, and
+    // computes turn i itself when the worker that has it does not finish soon.
     const TurnOffsets& Acquire(int16_t turn);
     // Gives the slot of turn i back to the workers.
     void Release(int16_t turn);
@@ -59,6 +60,8 @@ private:
         TurnOffsets offsets;
         // The turn the slot holds, 0 while empty or being filled; written under the mutex.
         std::atomic<int16_t> readyTurn{0};
+        int16_t busyTurn = 0;   // the turn being filled into it
+        bool abandoned = false; // that turn was computed elsewhere: drop the result
     };
 
     bool CanTakeTurn() const;
@@ -66,6 +69,7 @@ private:
     void ComputeNextTurn(std::unique_lock<std::mutex>& lock);
     void Work();
     Slot& SlotOf(int16_t turn) { return m_slots[static_cast<size_t>((turn - 1) % m_slots.size())]; }
+    const Slot& SlotOf(int16_t turn) const { return m_slots[static_cast<size_t>((turn - 1) % m_slots.size())]; }
 
     const TurnInputs m_inputs;
     std::vector<Slot> m_slots;
@@ -74,5 +78,8 @@ private:
     int16_t m_nextTurn = 1; // the next turn a worker takes
     int16_t m_released = 0; // every turn up to this one has been plotted
     bool m_stopping = false;
+    // A turn the interface thread computed itself because its worker was not getting on.
+    int16_t m_ownTurn = 0;
+    TurnOffsets m_own;
     std::vector<std::thread> m_workers;
 };
