@@ -36,13 +36,18 @@ void Pause()
 
 void ComputeTurnOffsets(const TurnInputs& inputs, int16_t turn, TurnOffsets& offsets)
 {
-    // Locals, so that what CurvePoint derives from them alone is computed once per turn.
+    // Locals, so that what CurvePoint derives from them alone is computed once per turn,
+    // and so that the array's end, stored at every point, is not in memory another
+    // thread reads.
     const int16_t R = inputs.R;
     const int16_t r = inputs.r;
     const float d = inputs.d;
-    offsets.clear();
+    TurnOffsets local;
+    local.swap(offsets);
+    local.clear();
     VectorUnit::ClearUpperState();
-    ForEachTurnParameter(turn, inputs.step, [&](double t) { offsets.push_back(CurvePoint(t, R, r, d)); });
+    ForEachTurnParameter(turn, inputs.step, [&](double t) { local.push_back(CurvePoint(t, R, r, d)); });
+    offsets.swap(local);
 }
 
 TurnOffsetRing::TurnOffsetRing(const TurnInputs& inputs, int workers)
@@ -73,6 +78,7 @@ TurnOffsetRing::~TurnOffsetRing()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
+    m_releases.fetch_add(1, std::memory_order_release);
     m_changed.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
@@ -105,6 +111,14 @@ void TurnOffsetRing::Work()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+        if (!m_stopping && m_nextTurn <= m_inputs.turns && !CanTakeTurn()) {
+            // The turn being plotted frees a slot soon; waking from sleep can take longer.
+            const unsigned seen = m_releases.load(std::memory_order_acquire);
+            lock.unlock();
+            for (int i = 0; i < kSpins && m_releases.load(std::memory_order_acquire) == seen; ++i)
+                Pause();
+            lock.lock();
+        }
         m_changed.wait(lock, [&] { return m_stopping || m_nextTurn > m_inputs.turns || CanTakeTurn(); });
         if (m_stopping || m_nextTurn > m_inputs.turns)
             return;
@@ -152,6 +166,7 @@ void TurnOffsetRing::Release(int16_t turn)
             SlotOf(turn).readyTurn = 0;
         m_released = turn;
     }
+    m_releases.fetch_add(1, std::memory_order_release);
     m_changed.notify_all();
 }
 

@@ -56,7 +56,8 @@ public:
     static void SetWorkersForRun(int workers);
 
 private:
-    struct Slot {
+    // A cache line each: one thread fills a slot while another polls the next.
+    struct alignas(64) Slot {
         TurnOffsets offsets;
         // The turn the slot holds, 0 while empty or being filled; written under the mutex.
         std::atomic<int16_t> readyTurn{0};
@@ -78,6 +79,7 @@ private:
     int16_t m_nextTurn = 1; // the next turn a worker takes
     int16_t m_released = 0; // every turn up to this one has been plotted
     bool m_stopping = false;
+    std::atomic<unsigned> m_releases{0}; // counts releases, for workers polling for a free slot
     // A turn the interface thread computed itself because its worker was not getting on.
     int16_t m_ownTurn = 0;
     TurnOffsets m_own;
