@@ -223,8 +223,8 @@ double PictureSurface::ToPixelY(float y) const
 void PictureSurface::FillDot(int cx, int cy, OleColor colour)
 {
     const QRgb rgb = OleToRgb(colour);
-    const int w = m_image.width();
-    const int h = m_image.height();
+    const int w = m_width;
+    const int h = m_height;
     for (const DotRow& row : m_dot) {
         const int y = cy + row.dy;
         if (y < 0 || y >= h)
@@ -241,13 +241,12 @@ void PictureSurface::FillDot(int cx, int cy, OleColor colour)
 
 void PictureSurface::PSet(float x, float y, OleColor colour)
 {
-    const int cx = static_cast<int>(std::lrint(ToPixelX(x)));
-    const int cy = static_cast<int>(std::lrint(ToPixelY(y)));
+    const QPoint c = DotCentre(x, y);
     PrepareDirectWrite();
     if (m_drawWidth == 1)
-        SetPixelV(cx, cy, colour);
+        SetPixelV(c.x(), c.y(), colour);
     else
-        FillDot(cx, cy, colour);
+        FillDot(c.x(), c.y(), colour);
 }
 
 OleColor PictureSurface::Point(float x, float y) const

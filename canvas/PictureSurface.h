@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -89,17 +90,18 @@ public:
     // shares it. Call before a stretch of SetPixelV calls; events may share it again.
     void PrepareDirectWrite()
     {
-        if (!m_image.isDetached()) {
-            m_image.detach();
-            SyncBits();
-        }
+        // bits() detaches a shared buffer; a fill or painter may also have moved it.
+        m_bits = m_image.bits();
+        m_stride = m_image.bytesPerLine();
+        m_width = m_image.width();
+        m_height = m_image.height();
     }
 
     // Sets one pixel of the drawing area, pixels from its top-left; off-canvas points are dropped.
     void SetPixelV(int32_t x, int32_t y, OleColor colour)
     {
-        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(m_image.width())
-            || static_cast<uint32_t>(y) >= static_cast<uint32_t>(m_image.height()))
+        if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(m_width)
+            || static_cast<uint32_t>(y) >= static_cast<uint32_t>(m_height))
             return;
         reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride)[x] = OleToRgb(colour);
         MarkDirty(x, y, x, y);
@@ -107,6 +109,14 @@ public:
 
     // A round dot of DrawWidth pixels centred on (x, y), in scale units.
     void PSet(float x, float y, OleColor colour);
+    // The pixel PSet centres its dot on; inline for the per-point test of a run.
+    QPoint DotCentre(float x, float y) const
+    {
+        if (m_scaleMode == kScalePixels)
+            return {static_cast<int>(std::lrint(static_cast<double>(x))),
+                    static_cast<int>(std::lrint(static_cast<double>(y)))};
+        return {static_cast<int>(std::lrint(ToPixelX(x))), static_cast<int>(std::lrint(ToPixelY(y)))};
+    }
     OleColor Point(float x, float y) const;
     void Line(float x1, float y1, float x2, float y2, OleColor colour, LineKind kind = LineKind::Segment);
 
@@ -143,6 +153,8 @@ private:
     {
         m_bits = const_cast<uchar*>(m_image.constBits());
         m_stride = m_image.bytesPerLine();
+        m_width = m_image.width();
+        m_height = m_image.height();
     }
     void UpdateScale();
     void MarkDirty(int x1, int y1, int x2, int y2)
@@ -169,6 +181,8 @@ private:
     QImage m_underlay; // the part of m_picture that Cls shows
     uchar* m_bits = nullptr;
     qsizetype m_stride = 0;
+    int m_width = 0; // of m_image, kept beside m_bits for the per-point bounds test
+    int m_height = 0;
     bool m_autoRedraw = false;
     bool m_autoSize = false;
     OleColor m_backColor = 0x00FFFFFF;

@@ -34,25 +34,9 @@ float CurveAngleStep(float level, double divisor)
     return static_cast<float>(static_cast<double>(level) * CurvePi() / divisor);
 }
 
-CurveOffset CurvePoint(double t, int16_t R, int16_t r, float d)
-{
-    const int16_t sum = static_cast<int16_t>(R + r);
-    const double k = static_cast<double>(sum) / static_cast<double>(r);
-    const double m = k * t;
-    const float p = static_cast<float>(r) + d;
-    const double a = static_cast<double>(sum);
-    const double pd = static_cast<double>(p);
-    return {a * std::cos(t) - pd * std::cos(m), a * std::sin(t) - pd * std::sin(m)};
-}
-
 int32_t CurvePointsPerTurn(float step)
 {
     int32_t count = 0;
     ForEachTurnParameter(1, step, [&count](double) { ++count; });
     return count;
-}
-
-int32_t RoundToPixel(double v)
-{
-    return static_cast<int32_t>(std::lrint(v));
 }

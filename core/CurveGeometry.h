@@ -2,7 +2,12 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Step divisors: pen width 1 plots single pixels, wider pens plot dots.
 constexpr double kPixelDivisor = 11520;
@@ -23,7 +28,17 @@ double CurveTurnCount(int16_t R, int16_t r);
 float CurveAngleStep(float level, double divisor);
 
 // Offset of the pen from the centre at parameter t (y grows upwards here).
-CurveOffset CurvePoint(double t, int16_t R, int16_t r, float d);
+// Inline: it is the body of the run's point loop.
+inline CurveOffset CurvePoint(double t, int16_t R, int16_t r, float d)
+{
+    const int16_t sum = static_cast<int16_t>(R + r);
+    const double k = static_cast<double>(sum) / static_cast<double>(r);
+    const double m = k * t;
+    const float p = static_cast<float>(r) + d;
+    const double a = static_cast<double>(sum);
+    const double pd = static_cast<double>(p);
+    return {a * std::cos(t) - pd * std::cos(m), a * std::sin(t) - pd * std::sin(m)};
+}
 
 // The loop bound of one turn: 2*pi rounded to single precision.
 float CurveTurnBound();
@@ -43,4 +58,12 @@ void ForEachTurnParameter(int16_t turn, float step, Visit&& visit)
 int32_t CurvePointsPerTurn(float step);
 
 // Pixel-mode rounding of a canvas coordinate: nearest, halves to even.
-int32_t RoundToPixel(double v);
+// On x86-64 this is the one instruction glibc's lrint is made of, without the call.
+inline int32_t RoundToPixel(double v)
+{
+#if defined(__x86_64__) && defined(__SSE2__)
+    return static_cast<int32_t>(_mm_cvtsd_si64(_mm_set_sd(v)));
+#else
+    return static_cast<int32_t>(std::lrint(v));
+#endif
+}

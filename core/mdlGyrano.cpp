@@ -5,8 +5,11 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/CurveGeometry.h"
+#include "core/TurnOffsetRing.h"
+#include "core/VectorUnit.h"
 
 #include <cmath>
+#include <optional>
 
 namespace mdlGyrano {
 
@@ -24,6 +27,59 @@ void WrapUp(DrawingHost& host)
     host.Paint();
     host.Pic().SetAutoRedraw(true);
 }
+
+// Plots the points of one turn onto Pic and Pic1. Lives for one turn: the event
+// pump between turns may replace either surface, its width or its image.
+template <Mode mode>
+class TurnPlotter
+{
+public:
+    TurnPlotter(const ApplicationState& app, PictureSurface& pic, PictureSurface& pic1, OleColor colour)
+        : m_app(app)
+        , m_pic(pic)
+        , m_pic1(pic1)
+        , m_colour(colour)
+    {
+        pic.PrepareDirectWrite();
+        pic1.PrepareDirectWrite();
+    }
+
+    void operator()(const CurveOffset& p)
+    {
+        // The centre is read for every point: a click between turns moves the rest.
+        const double x = m_app.CenterX + p.x;
+        const double y = m_app.CenterY + p.y;
+        if constexpr (mode == Mode::Pixels) {
+            const int32_t px = RoundToPixel(x);
+            const int32_t py = RoundToPixel(y);
+            m_pic.SetPixelV(px, py, m_colour);
+            m_pic1.SetPixelV(px, py, m_colour);
+        } else {
+            const auto fx = static_cast<float>(x);
+            const auto fy = static_cast<float>(y);
+            // Within a turn colour, width and draw mode stay as they are and nothing else
+            // draws, so a dot on the centres of the one before changes no pixel.
+            const QPoint c = m_pic.DotCentre(fx, fy);
+            const QPoint c1 = m_pic1.DotCentre(fx, fy);
+            if (m_hasDot && c == m_last && c1 == m_last1)
+                return;
+            m_pic.PSet(fx, fy, m_colour);
+            m_pic1.PSet(fx, fy, m_colour);
+            m_hasDot = true;
+            m_last = c;
+            m_last1 = c1;
+        }
+    }
+
+private:
+    const ApplicationState& m_app;
+    PictureSurface& m_pic;
+    PictureSurface& m_pic1;
+    const OleColor m_colour;
+    bool m_hasDot = false;
+    QPoint m_last;
+    QPoint m_last1;
+};
 
 template <Mode mode>
 void DrawCurve(DrawingHost& host)
@@ -44,36 +100,38 @@ void DrawCurve(DrawingHost& host)
     const auto colour = static_cast<OleColor>(std::lrint(app.PenColor));
     host.RunStarted({R, r, d, app.AngleStep, mode == Mode::Pen, colour});
 
+    // The offsets depend only on these, never on the centre, so workers may compute
+    // later turns while this thread plots; with one core the points are computed here.
+    const TurnInputs fixed{R, r, d, app.AngleStep, n};
+    std::optional<TurnOffsetRing> ahead;
+    if (const int workers = TurnOffsetRing::WorkersForRun(); workers > 0 && n > 1)
+        ahead.emplace(fixed, workers);
+    const bool threaded = ahead && ahead->Running();
+
     for (int16_t i = 1; i <= n; ++i) {
         if (app.StopRequested != kFalse)
             break;
-        // The event pump may have replaced or shared either image since the last turn.
+        // Everything per turn happens here, on this thread, between two event pumps.
         PictureSurface& pic = host.Pic();
         PictureSurface& pic1 = host.Pic1();
-        pic.PrepareDirectWrite();
-        pic1.PrepareDirectWrite();
-        ForEachTurnParameter(i, app.AngleStep, [&](double t) {
-            const CurveOffset p = CurvePoint(t, R, r, d);
-            // The centre is read for every point: a click between turns moves the rest.
-            const double x = app.CenterX + p.x;
-            const double y = app.CenterY + p.y;
-            if constexpr (mode == Mode::Pixels) {
-                const int32_t px = RoundToPixel(x);
-                const int32_t py = RoundToPixel(y);
-                pic.SetPixelV(px, py, colour);
-                pic1.SetPixelV(px, py, colour);
-            } else {
-                const auto fx = static_cast<float>(x);
-                const auto fy = static_cast<float>(y);
-                pic.PSet(fx, fy, colour);
-                pic1.PSet(fx, fy, colour);
-            }
-        });
+        TurnPlotter<mode> plot(app, pic, pic1, colour);
+        if (threaded) {
+            const TurnOffsets& offsets = ahead->Acquire(i);
+            VectorUnit::ClearUpperState();
+            for (const CurveOffset& p : offsets)
+                plot(p);
+            ahead->Release(i);
+        } else {
+            VectorUnit::ClearUpperState();
+            ForEachTurnParameter(i, fixed.step, [&](double t) { plot(CurvePoint(t, R, r, d)); });
+        }
         host.TurnDrawn(i, app.CenterX, app.CenterY, pic1.DrawWidth());
         pic.Refresh();
         host.NewValue(ProgressPercent(i, turns));
         host.PumpEvents();
     }
+    // No worker outlives the run, however it ended.
+    ahead.reset();
     WrapUp(host);
 }
 

@@ -216,6 +216,10 @@ void TestCurveGeometry::roundingHalvesToEven()
     QCOMPARE(RoundToPixel(101.5), 102);
     QCOMPARE(RoundToPixel(-0.5), 0);
     QCOMPARE(RoundToPixel(352.8029), 353);
+    // The same as lrint everywhere a centre and an offset can take a coordinate.
+    for (const double v : {-2.5, -1.5, -0.49999999999999994, 0.49999999999999994, 2.5, 1e6 + 0.5, -2147483648.0,
+                           2147483646.5, -123456.75})
+        QCOMPARE(RoundToPixel(v), static_cast<int32_t>(std::lrint(v)));
 }
 
 QTEST_GUILESS_MAIN(TestCurveGeometry)

@@ -3,10 +3,13 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/CurveGeometry.h"
+#include "core/TurnOffsetRing.h"
 #include "core/mdlGyrano.h"
 
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 namespace {
@@ -63,6 +66,32 @@ int CountNonWhite(const QImage& image)
     return n;
 }
 
+// Every point of every turn plotted as the run would, one dot per point, none
+// skipped; the centre and the pen width may change before any turn.
+QImage EveryPoint(const RunInputs& in, float level, std::function<QPoint(int)> centre, std::function<int(int)> width,
+                  int16_t from = 1, int16_t to = INT16_MAX)
+{
+    PictureSurface s(QStringLiteral("expected"), 2);
+    s.SetGeometryPixels(QRect(0, 0, 465, 273));
+    s.SetScaleMode(PictureSurface::kScalePixels);
+    const int16_t r = in.secondRadius == 0 ? int16_t{10} : in.secondRadius;
+    const bool pen = width(1) > 1;
+    const float step = CurveAngleStep(level, pen ? kPenDivisor : kPixelDivisor);
+    const auto n = static_cast<int16_t>(CurveTurnCount(in.firstRadius, r));
+    for (int16_t i = from; i <= std::min(n, to); ++i) {
+        s.SetDrawWidth(static_cast<int16_t>(width(i)));
+        const QPoint c = centre(i);
+        ForEachTurnParameter(i, step, [&](double t) {
+            const CurveOffset p = CurvePoint(t, in.firstRadius, r, static_cast<float>(in.innerOffset));
+            if (pen)
+                s.PSet(static_cast<float>(c.x() + p.x), static_cast<float>(c.y() + p.y), in.penColor);
+            else
+                s.SetPixelV(RoundToPixel(c.x() + p.x), RoundToPixel(c.y() + p.y), in.penColor);
+        });
+    }
+    return s.PersistentImage();
+}
+
 } // namespace
 
 class TestDrawingRun : public QObject
@@ -83,6 +112,10 @@ private Q_SLOTS:
     void canvasShrinkingBetweenTurns();
     void copyTakenBetweenTurnsIsKept();
     void centreMovedBetweenTurns();
+    void workersDrawTheSamePoints_data();
+    void workersDrawTheSamePoints();
+    void noWorkerOutlivesAStoppedRun();
+    void imageSharedBetweenTurns();
 };
 
 void TestDrawingRun::init()
@@ -96,6 +129,7 @@ void TestDrawingRun::init()
 void TestDrawingRun::cleanup()
 {
     Clock::SetTimeOfDaySource({});
+    TurnOffsetRing::SetWorkersForRun(-1);
 }
 
 void TestDrawingRun::progressFigures_data()
@@ -290,6 +324,86 @@ void TestDrawingRun::centreMovedBetweenTurns()
         for (int x = 0; x < 100 && !leftOfOld; ++x)
             leftOfOld = host.pic1.Point(x, y) == 0;
     QVERIFY(leftOfOld);
+}
+
+void TestDrawingRun::workersDrawTheSamePoints_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("width");
+    QTest::newRow("pixels, computed on this thread") << 0 << 1;
+    QTest::newRow("pixels, one worker") << 1 << 1;
+    QTest::newRow("pixels, two workers") << 2 << 1;
+    QTest::newRow("pen, computed on this thread") << 0 << 5;
+    QTest::newRow("pen, two workers") << 2 << 5;
+}
+
+void TestDrawingRun::workersDrawTheSamePoints()
+{
+    QFETCH(int, workers);
+    QFETCH(int, width);
+    TurnOffsetRing::SetWorkersForRun(workers);
+    App().GraphicLevel = 4;
+    FakeHost host;
+    host.inputs = {50, 32, 10, 0x00FF00};
+    host.pic.SetDrawWidth(static_cast<int16_t>(width));
+    host.pic1.SetDrawWidth(static_cast<int16_t>(width));
+    // Between turns the centre moves and the pen grows.
+    host.onPump = [&](int pump) {
+        if (pump == 5)
+            App().CenterX = 200;
+        if (pump == 9 && width > 1) {
+            host.pic.SetDrawWidth(9);
+            host.pic1.SetDrawWidth(9);
+        }
+    };
+    if (width == 1)
+        mdlGyrano::DrawCurvePixels(host);
+    else
+        mdlGyrano::DrawCurvePen(host);
+    const QImage expected = EveryPoint(
+        host.inputs, 4, [](int turn) { return QPoint(turn <= 5 ? 232 : 200, 136); },
+        [width](int turn) { return turn <= 9 ? width : 9; });
+    QCOMPARE(host.progress.size(), 16);
+    QCOMPARE(host.pic1.PersistentImage(), expected);
+    QCOMPARE(host.pic.PersistentImage(), expected);
+}
+
+void TestDrawingRun::noWorkerOutlivesAStoppedRun()
+{
+    TurnOffsetRing::SetWorkersForRun(2);
+    App().GraphicLevel = 16;
+    FakeHost host;
+    host.inputs = {149, 80, 30, 0};
+    int workersDuringRun = 0;
+    host.onPump = [&](int pump) {
+        if (pump == 3) {
+            workersDuringRun = TurnOffsetRing::LiveWorkers();
+            App().StopRequested = kTrue;
+        }
+    };
+    mdlGyrano::DrawCurvePixels(host);
+    QCOMPARE(workersDuringRun, 2);
+    QCOMPARE(host.progress.size(), 3);
+    QCOMPARE(TurnOffsetRing::LiveWorkers(), 0);
+}
+
+void TestDrawingRun::imageSharedBetweenTurns()
+{
+    // A copy of the image taken and the surface cleared between turns: later turns
+    // go onto the surface, never into the copy.
+    FakeHost host;
+    QImage held;
+    host.onPump = [&](int pump) {
+        if (pump == 2) {
+            held = host.pic1.PersistentImage();
+            host.pic1.Cls();
+        }
+    };
+    mdlGyrano::DrawCurvePixels(host);
+    const auto centre = [](int) { return QPoint(232, 136); };
+    const auto width = [](int) { return 1; };
+    QCOMPARE(held, EveryPoint(host.inputs, 12, centre, width, 1, 2));
+    QCOMPARE(host.pic1.PersistentImage(), EveryPoint(host.inputs, 12, centre, width, 3));
 }
 
 QTEST_MAIN(TestDrawingRun)

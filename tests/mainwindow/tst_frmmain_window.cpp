@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/MainWindowFixture.h"
 
+#include "core/TurnOffsetRing.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/ResizeRules.h"
 #include "mainwindow/StopResize.h"
@@ -379,19 +380,26 @@ void TestMainWindow::closeWithoutChangesAsksNothing()
 void TestMainWindow::closeDuringRun()
 {
     frmMain& f = fixture.StartUp();
+    // Points computed ahead by workers, which must not outlive the run.
+    TurnOffsetRing::SetWorkersForRun(2);
     int pumps = 0;
+    int workersAtClose = 0;
     EventPump::SetHook([&] {
         if (++pumps == 2) {
+            workersAtClose = TurnOffsetRing::LiveWorkers();
             fixture.answers << MessageBox::kNo;
             f.close();
         }
     });
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    TurnOffsetRing::SetWorkersForRun(-1);
     // The run ended before its third turn, on a window that is closed but intact.
     QCOMPARE(pumps, 2);
     QVERIFY(!f.isVisible());
     QCOMPARE(f.cmdStart->text(), QStringLiteral("Start"));
     QCOMPARE(App().StopRequested, kFalse);
+    QCOMPARE(workersAtClose, 2);
+    QCOMPARE(TurnOffsetRing::LiveWorkers(), 0);
 }
 
 QTEST_MAIN(TestMainWindow)

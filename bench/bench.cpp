@@ -1,0 +1,502 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+// What a user waits for, against what the machine needs: the largest drawing run
+// started from the real main window, next to a floor that computes the same points
+// with the same float and double steps, written here on its own and plotted into one
+// image. Headless, no arguments; exits with 1 when a ratio misses its target.
+#include "core/AppState.h"
+#include "core/TurnOffsetRing.h"
+#include "core/VectorUnit.h"
+#include "core/mdlConst.h"
+#include "mainwindow/frmMain.h"
+#include "platform/CommonDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kReps = 11;
+constexpr int kR = 149;
+constexpr int kr = 80;
+constexpr int kd = 30;
+// The default canvas at 96 dpi, and its centre.
+constexpr int kDefaultWidth = 461;
+constexpr int kDefaultHeight = 269;
+constexpr int kDefaultCentreX = 232;
+constexpr int kDefaultCentreY = 136;
+constexpr int kBig = 2000;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Figure {
+    double median;
+    double min;
+    double max;
+};
+
+Figure Summarise(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
+// One untimed warm-up, then kReps timed repetitions; prepare runs untimed before each.
+Figure Measure(const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i <= kReps; ++i) {
+        prepare();
+        const Clock::time_point start = Clock::now();
+        work();
+        if (i > 0)
+            ms.push_back(MsSince(start));
+    }
+    return Summarise(ms);
+}
+
+void PrintFigure(const char* what, const Figure& f)
+{
+    std::printf("  %-44s %8.2f ms  (min %.2f, max %.2f)\n", what, f.median, f.min, f.max);
+}
+
+// ---- The floor: the curve's points on their own.
+
+// A canvas in the run's format, white, filled by plain stores.
+QImage WhiteCanvas(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        std::fill(line, line + width, 0xFFFFFFFFu);
+    }
+    return image;
+}
+
+struct FloorCurve {
+    double pi;
+    float bound;
+    float step;
+    int turns;
+    double a; // R + r
+    double k; // (R + r) / r
+    double p; // r + d in single precision
+};
+
+FloorCurve MakeFloorCurve(int level, double divisor)
+{
+    FloorCurve c;
+    c.pi = 4.0 * std::atan(1.0);
+    c.bound = static_cast<float>(2.0 * c.pi);
+    c.step = static_cast<float>(static_cast<double>(static_cast<float>(level)) * c.pi / divisor);
+    c.turns = std::abs(kr) / std::gcd(kR, std::abs(kr));
+    c.a = static_cast<double>(kR + kr);
+    c.k = c.a / static_cast<double>(kr);
+    c.p = static_cast<double>(static_cast<float>(kr) + static_cast<float>(kd));
+    return c;
+}
+
+int64_t FloorPointCount(int level, double divisor)
+{
+    const FloorCurve c = MakeFloorCurve(level, divisor);
+    int64_t n = 0;
+    for (float s = 0; s <= c.bound; s = s + c.step)
+        ++n;
+    return n * c.turns;
+}
+
+// Visits every point of the curve, inlined: (x, y) on the canvas, in double.
+template <typename Plot>
+void FloorPoints(const FloorCurve& c, int cx, int cy, Plot&& plot)
+{
+    for (int i = 1; i <= c.turns; ++i) {
+        const double base = static_cast<double>(2 * i) * c.pi;
+        for (float s = 0; s <= c.bound; s = s + c.step) {
+            const double t = base + static_cast<double>(s);
+            const double m = c.k * t;
+            plot(cx + (c.a * std::cos(t) - c.p * std::cos(m)), cy + (c.a * std::sin(t) - c.p * std::sin(m)));
+        }
+    }
+}
+
+// Every point, rounded halves to even, set as one black pixel.
+void FloorPixels(QImage& image, int cx, int cy)
+{
+    const int w = image.width();
+    const int h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    FloorPoints(MakeFloorCurve(1, 11520), cx, cy, [&](double x, double y) {
+        const long px = std::lrint(x);
+        const long py = std::lrint(y);
+        if (px >= 0 && px < w && py >= 0 && py < h)
+            reinterpret_cast<uint32_t*>(bits + py * stride)[px] = 0xFF000000u;
+    });
+}
+
+// Every dot of a pen of the given width: the pixels whose centres lie within the
+// pen's circle, placed about the dot's centre pixel.
+void FloorPen(QImage& image, int cx, int cy, int width)
+{
+    struct Span {
+        int dy;
+        int x1;
+        int x2;
+    };
+    std::vector<Span> spans;
+    const double half = width / 2.0;
+    for (int j = 0; j < width; ++j) {
+        int x1 = width;
+        int x2 = -1;
+        for (int i = 0; i < width; ++i) {
+            const double u = i + 0.5 - half;
+            const double v = j + 0.5 - half;
+            if (u * u + v * v <= half * half) {
+                x1 = std::min(x1, i);
+                x2 = std::max(x2, i);
+            }
+        }
+        if (x1 <= x2)
+            spans.push_back({j - width / 2, x1 - width / 2, x2 - width / 2});
+    }
+    const int w = image.width();
+    const int h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    FloorPoints(MakeFloorCurve(1, 3600), cx, cy, [&](double x, double y) {
+        // The dot's centre is handed over in single precision.
+        const long px = std::lrint(static_cast<double>(static_cast<float>(x)));
+        const long py = std::lrint(static_cast<double>(static_cast<float>(y)));
+        for (const Span& span : spans) {
+            const long row = py + span.dy;
+            if (row < 0 || row >= h)
+                continue;
+            const long x1 = std::max<long>(px + span.x1, 0);
+            const long x2 = std::min<long>(px + span.x2, w - 1);
+            auto* line = reinterpret_cast<uint32_t*>(bits + row * stride);
+            for (long col = x1; col <= x2; ++col)
+                line[col] = 0xFF000000u;
+        }
+    });
+}
+
+// The pixels of an image, every byte of every row: equal digests, equal images.
+QByteArray Digest(const QImage& image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const int width = image.width();
+    const int height = image.height();
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&width), sizeof width));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&height), sizeof height));
+    for (int y = 0; y < height; ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), 4 * qsizetype{width}));
+    return hash.result();
+}
+
+struct Floor {
+    Figure time;
+    // Only the digest is kept, so the floor's image adds nothing to the run's memory.
+    QByteArray digest;
+};
+
+Floor MeasureFloor(int width, int height, const std::function<void(QImage&)>& draw)
+{
+    Floor floor;
+    QImage image;
+    floor.time = Measure(
+        [&] {
+            image = WhiteCanvas(width, height);
+            VectorUnit::ClearUpperState();
+        },
+        [&] { draw(image); });
+    floor.digest = Digest(image);
+    return floor;
+}
+
+// ---- The program.
+
+void WaitIdle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void AnswerEveryDialog()
+{
+    MessageBox::SetResponder([](const MessageBox::Request&) { return MessageBox::kNo; });
+    CommonDialog::SetResponder([](CommonDialog::Kind, CommonDialog&) { return false; });
+    ModalDialog::SetResponder([](QDialog& d) {
+        d.reject();
+        return int{QDialog::Rejected};
+    });
+}
+
+frmMain& StartMainWindow()
+{
+    mdlConst::Main();
+    WaitIdle();
+    return MainForm();
+}
+
+void CloseMainWindow()
+{
+    App().IsModified = kFalse;
+    DestroyMainForm();
+    WaitIdle();
+}
+
+// The largest run as the user starts it, on a cleared canvas each time.
+Figure MeasureRun(frmMain& f)
+{
+    return Measure([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); });
+}
+
+// The run again, each repetition next to one of the floor, so that a machine whose
+// load drifts shows in both. The floor's vector state is made clean before each.
+struct Paired {
+    Figure run;
+    Figure floor;
+};
+
+Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+{
+    std::vector<double> run;
+    std::vector<double> floor;
+    QImage image;
+    for (int i = 0; i <= kReps; ++i) {
+        image = WhiteCanvas(width, height);
+        VectorUnit::ClearUpperState();
+        Clock::time_point start = Clock::now();
+        draw(image);
+        const double floorMs = MsSince(start);
+        image = QImage(); // adds nothing to the run's memory
+        f.cmdClear_Click();
+        start = Clock::now();
+        f.cmdStart->click();
+        const double runMs = MsSince(start);
+        if (i > 0) {
+            floor.push_back(floorMs);
+            run.push_back(runMs);
+        }
+    }
+    return {Summarise(run), Summarise(floor)};
+}
+
+void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
+{
+    const int border = 2 * f.Pic().BorderPixels();
+    for (PictureSurface* s : {&f.Pic(), &f.Pic1(), &f.Picture1()})
+        s->SetGeometryPixels(QRect(s->GeometryPixels().topLeft(), QSize(width + border, height + border)));
+    App().CenterX = cx;
+    App().CenterY = cy;
+    WaitIdle();
+}
+
+struct Verdicts {
+    bool ratiosMet = true;
+    bool checksPassed = true;
+
+    void Ratio(const char* label, double value, double target)
+    {
+        const bool met = value <= target;
+        ratiosMet = ratiosMet && met;
+        std::printf("%s: %.2f (target %g) %s\n", label, value, target, met ? "met" : "MISSED");
+    }
+    void Limit(const char* label, double value, const char* unit, double target)
+    {
+        std::printf("%s: %.0f %s (target %g) %s\n", label, value, unit, target, value <= target ? "met" : "MISSED");
+    }
+    void Check(const char* what, bool ok)
+    {
+        checksPassed = checksPassed && ok;
+        std::printf("  check: %s: %s\n", what, ok ? "yes" : "NO");
+    }
+};
+
+// Resident now, from the kernel's own count.
+double ResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    Verdicts verdicts;
+    std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n\n", kR, kr, kd,
+                kReps);
+
+    // The floors run first, before any toolkit code has touched the CPU's state.
+    const Floor pixelFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
+                                          [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); });
+    const Floor bigFloor = MeasureFloor(kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    const Floor penFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
+                                        [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
+    std::printf("Floor: the same points computed and plotted into one image, clean process state\n");
+    PrintFigure("pixels, default canvas", pixelFloor.time);
+    PrintFigure("pixels, 2000x2000", bigFloor.time);
+    PrintFigure("pen width 9, default canvas", penFloor.time);
+
+    // Start-up: the toolkit once, then the main window shown and idle, repeated.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "96");
+    const Clock::time_point appStart = Clock::now();
+    QApplication app(argc, argv);
+    mdlConst::PrepareApplication();
+    const double appMs = MsSince(appStart);
+    AnswerEveryDialog();
+    Clock::time_point windowStart = Clock::now();
+    StartMainWindow();
+    const double firstWindowMs = MsSince(windowStart);
+    std::vector<double> windowMs;
+    for (int i = 0; i < kReps; ++i) {
+        CloseMainWindow();
+        windowStart = Clock::now();
+        StartMainWindow();
+        windowMs.push_back(MsSince(windowStart));
+    }
+    const Figure window = Summarise(windowMs);
+    frmMain& f = MainForm();
+    const double residentAtStart = ResidentMiB();
+
+    std::printf("\nThe run, cmdStart clicked on the main window (offscreen)\n");
+    verdicts.Check("the default canvas is 461x269 about (232, 136)",
+                   f.Pic1().InnerWidthPixels() == kDefaultWidth && f.Pic1().InnerHeightPixels() == kDefaultHeight
+                       && App().CenterX == kDefaultCentreX && App().CenterY == kDefaultCentreY);
+    f.HScroll2->setValue(kR);
+    f.HScroll3->setValue(kr);
+    f.HScroll4->setValue(kd);
+    f.HScroll1->setValue(1);
+
+    TurnOffsetRing::SetWorkersForRun(0);
+    const auto pixelFloorDraw = [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); };
+    const Paired pixelRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
+    PrintFigure("pixels, default canvas, one thread", pixelRun.run);
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
+
+    f.Text1->setText(QStringLiteral("9"));
+    const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, [](QImage& image) {
+        FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9);
+    });
+    PrintFigure("pen width 9, default canvas, one thread", penRun.run);
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
+    f.Text1->setText(QStringLiteral("1"));
+
+    TurnOffsetRing::SetWorkersForRun(-1);
+    const int workers = TurnOffsetRing::WorkersForRun();
+    const Paired threadedRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
+    const QString threadedLabel = QStringLiteral("pixels, default canvas, %1 workers").arg(workers);
+    PrintFigure(threadedLabel.toUtf8().constData(), threadedRun.run);
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
+
+    std::printf("\nScaling: pixels, default canvas, %d workers\n", workers);
+    std::vector<double> points;
+    std::vector<double> times;
+    for (const int level : {16, 8, 4, 2, 1}) {
+        f.HScroll1->setValue(level);
+        const Figure run = MeasureRun(f);
+        points.push_back(static_cast<double>(FloorPointCount(level, 11520)));
+        times.push_back(run.median);
+        std::printf("  level %2d: %8.0f points %8.2f ms  (min %.2f, max %.2f)\n", level, points.back(), run.median,
+                    run.min, run.max);
+    }
+    const double n = static_cast<double>(points.size());
+    const double mp = std::accumulate(points.begin(), points.end(), 0.0) / n;
+    const double mt = std::accumulate(times.begin(), times.end(), 0.0) / n;
+    double sxy = 0;
+    double sxx = 0;
+    double syy = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        sxy += (points[i] - mp) * (times[i] - mt);
+        sxx += (points[i] - mp) * (points[i] - mp);
+        syy += (times[i] - mt) * (times[i] - mt);
+    }
+    const double slope = sxy / sxx;
+    const double r2 = syy > 0 ? sxy * sxy / (sxx * syy) : 1;
+    std::printf("  fitted: %.1f ns per point + %.2f ms per run\n", slope * 1e6, mt - slope * mp);
+    std::printf("  linear in the points: r^2 = %.4f (target 0.99) %s\n", r2, r2 >= 0.99 ? "met" : "MISSED");
+
+    f.HScroll1->setValue(1);
+    SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
+    TurnOffsetRing::SetWorkersForRun(0);
+    const Paired bigRun = MeasurePaired(f, kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    TurnOffsetRing::SetWorkersForRun(-1);
+    std::printf("\n");
+    PrintFigure("pixels, 2000x2000 centred, one thread", bigRun.run);
+    verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == bigFloor.digest);
+    const Figure bigThreaded = MeasureRun(f);
+    const QString bigLabel = QStringLiteral("pixels, 2000x2000 centred, %1 workers").arg(workers);
+    PrintFigure(bigLabel.toUtf8().constData(), bigThreaded);
+    const double peak = PeakMiB();
+
+    std::printf("\n");
+    const struct {
+        const char* label;
+        const Paired& run;
+        const Floor& floor;
+        double target;
+    } ratios[] = {
+        {"pixel-mode ratio, default canvas", pixelRun, pixelFloor, 1.25},
+        {"pixel-mode ratio, 2000x2000", bigRun, bigFloor, 1.4},
+        {"pen-mode ratio", penRun, penFloor, 1.5},
+        {"threaded ratio, default canvas", threadedRun, pixelFloor, 0.6},
+    };
+    for (const auto& ratio : ratios) {
+        verdicts.Ratio(ratio.label, ratio.run.run.median / ratio.floor.time.median, ratio.target);
+        std::printf("  (against the floor repeated between the runs, %.2f ms: %.2f)\n", ratio.run.floor.median,
+                    ratio.run.run.median / ratio.run.floor.median);
+    }
+    std::printf("  (toolkit %.1f ms once; the main window shown and idle: first %.1f ms, then median %.1f, min %.1f, "
+                "max %.1f)\n",
+                appMs, firstWindowMs, window.median, window.min, window.max);
+    // What a user waits for is the first window, not a warm one.
+    verdicts.Limit("start-up", appMs + firstWindowMs, "ms", 100);
+    std::printf("  (resident with the main window idle on the default canvas: %.0f MiB)\n", residentAtStart);
+    verdicts.Limit("peak memory", peak, "MiB", 110);
+
+    CloseMainWindow();
+    if (!verdicts.checksPassed)
+        std::printf("A check failed: the figures above do not compare like with like.\n");
+    return verdicts.ratiosMet && verdicts.checksPassed ? 0 : 1;
+}
