@@ -283,12 +283,14 @@ Figure MeasureRun(frmMain& f)
 struct Paired {
     Figure run;
     Figure floor;
+    Figure ratio; // of each repetition to the floor measured just before it
 };
 
 Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
 {
     std::vector<double> run;
     std::vector<double> floor;
+    std::vector<double> ratio;
     QImage image;
     for (int i = 0; i <= kReps; ++i) {
         image = WhiteCanvas(width, height);
@@ -304,9 +306,10 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
         if (i > 0) {
             floor.push_back(floorMs);
             run.push_back(runMs);
+            ratio.push_back(runMs / floorMs);
         }
     }
-    return {Summarise(run), Summarise(floor)};
+    return {Summarise(run), Summarise(floor), Summarise(ratio)};
 }
 
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
@@ -482,10 +485,13 @@ int main(int argc, char* argv[])
         {"pen-mode ratio", penRun, penFloor, 1.5},
         {"threaded ratio, default canvas", threadedRun, pixelFloor, 0.6},
     };
+    // The verdict pairs each run with the floor measured just before it: on a shared
+    // machine the speed of a core drifts by a third within seconds, and a pair sees the same.
     for (const auto& ratio : ratios) {
-        verdicts.Ratio(ratio.label, ratio.run.run.median / ratio.floor.time.median, ratio.target);
-        std::printf("  (against the floor repeated between the runs, %.2f ms: %.2f)\n", ratio.run.floor.median,
-                    ratio.run.run.median / ratio.run.floor.median);
+        verdicts.Ratio(ratio.label, ratio.run.ratio.median, ratio.target);
+        std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
+                    ratio.run.ratio.min, ratio.run.ratio.max, ratio.floor.time.median,
+                    ratio.run.run.median / ratio.floor.time.median);
     }
     std::printf("  (toolkit %.1f ms once; the main window shown and idle: first %.1f ms, then median %.1f, min %.1f, "
                 "max %.1f)\n",
