@@ -419,9 +419,8 @@ int main(int argc, char* argv[])
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     f.Text1->setText(QStringLiteral("9"));
-    const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, [](QImage& image) {
-        FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9);
-    });
+    const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight,
+                                        [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
     PrintFigure("pen width 9, default canvas, one thread", penRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));

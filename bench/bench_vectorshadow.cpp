@@ -26,10 +26,10 @@ int main(int argc, char* argv[])
     for (const ShadowRun& r : shadow.Runs())
         for (const ShadowTurn& t : r.turns)
             ForEachTurnPoint(r.run, t, [&](double, double) { ++points; });
-    std::printf("largest run (R 149, r 80, d 30, level 1): %zu turns, %zu points\n",
-                shadow.Runs().front().turns.size(), points);
-    std::printf("shadow: %zu bytes; the points as two doubles each would take %zu bytes\n",
-                shadow.MemoryBytes(), points * 2 * sizeof(double));
+    std::printf("largest run (R 149, r 80, d 30, level 1): %zu turns, %zu points\n", shadow.Runs().front().turns.size(),
+                points);
+    std::printf("shadow: %zu bytes; the points as two doubles each would take %zu bytes\n", shadow.MemoryBytes(),
+                points * 2 * sizeof(double));
 
     QTemporaryDir dir;
     for (const VectorExport::Choice& c : VectorExport::Choices(shadow.Size())) {

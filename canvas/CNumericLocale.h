@@ -15,8 +15,7 @@ public:
     CNumericLocale()
         : m_c(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE)))
         , m_old(m_c ? uselocale(m_c) : nullptr)
-    {
-    }
+    {}
     ~CNumericLocale()
     {
         if (m_c) {

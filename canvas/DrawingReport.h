@@ -18,7 +18,6 @@ QByteArray ReportBytes(const QVector<QString>& history, int32_t count);
 
 // Writes the report to fileName as FileWrite::WriteWholeFile writes: a failed write
 // leaves whatever file was there. False on any failure, with the reason in *error.
-bool WriteReport(const QString& fileName, const QVector<QString>& history, int32_t count,
-                 QString* error = nullptr);
+bool WriteReport(const QString& fileName, const QVector<QString>& history, int32_t count, QString* error = nullptr);
 
 } // namespace DrawingReport

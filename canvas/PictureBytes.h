@@ -13,46 +13,25 @@ namespace PictureBytes {
 
 // Bounds-checked little-endian view of a file's bytes. Every offset is 64-bit
 // so that sums of header fields cannot wrap; callers test has() before reading.
-class Bytes {
+class Bytes
+{
 public:
     explicit Bytes(QByteArrayView data)
         : m_data(reinterpret_cast<const uchar*>(data.data()))
         , m_size(data.size())
-    {
-    }
+    {}
 
-    qint64 size() const
-    {
-        return m_size;
-    }
+    qint64 size() const { return m_size; }
     bool has(qint64 pos, qint64 count) const
     {
         return pos >= 0 && count >= 0 && pos <= m_size && count <= m_size - pos;
     }
-    const uchar* at(qint64 pos) const
-    {
-        return m_data + pos;
-    }
-    quint8 u8(qint64 pos) const
-    {
-        return m_data[pos];
-    }
-    quint16 u16(qint64 pos) const
-    {
-        return qFromLittleEndian<quint16>(m_data + pos);
-    }
-    qint16 i16(qint64 pos) const
-    {
-        return qFromLittleEndian<qint16>(m_data + pos);
-    }
-    quint32 u32(qint64 pos) const
-    {
-        return qFromLittleEndian<quint32>(m_data + pos);
-    }
-    qint32 i32(qint64 pos) const
-    {
-        return qFromLittleEndian<qint32>(m_data + pos);
-    }
+    const uchar* at(qint64 pos) const { return m_data + pos; }
+    quint8 u8(qint64 pos) const { return m_data[pos]; }
+    quint16 u16(qint64 pos) const { return qFromLittleEndian<quint16>(m_data + pos); }
+    qint16 i16(qint64 pos) const { return qFromLittleEndian<qint16>(m_data + pos); }
+    quint32 u32(qint64 pos) const { return qFromLittleEndian<quint32>(m_data + pos); }
+    qint32 i32(qint64 pos) const { return qFromLittleEndian<qint32>(m_data + pos); }
     QByteArrayView view(qint64 pos, qint64 count) const
     {
         return QByteArrayView(reinterpret_cast<const char*>(m_data + pos), count);
@@ -69,7 +48,8 @@ inline QString tr(const char* text)
 }
 
 // Sets *error (when given) and returns a null image, for one-line refusals.
-template <typename T> T refuse(QString* error, const QString& message)
+template <typename T>
+T refuse(QString* error, const QString& message)
 {
     if (error)
         *error = message;

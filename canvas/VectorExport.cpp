@@ -66,8 +66,7 @@ QString PngDataUri(const QImage& image)
 }
 
 // An empty element with an id and a box at (x, y).
-void WriteBox(QXmlStreamWriter& xml, const QString& element, const QString& id, double x, double y,
-              const QSize& size)
+void WriteBox(QXmlStreamWriter& xml, const QString& element, const QString& id, double x, double y, const QSize& size)
 {
     xml.writeEmptyElement(element);
     if (!id.isEmpty())
@@ -250,8 +249,8 @@ QList<Choice> Choices(const QSize& canvas)
     choices << Choice{QStringLiteral("PDF document (*.pdf)"), QStringLiteral(".pdf"), Format::Pdf, 1};
     for (int scale : {1, 2, 4, 8})
         if (PngScaleFits(canvas, scale))
-            choices << Choice{QStringLiteral("PNG picture x%1 (*.png)").arg(scale), QStringLiteral(".png"),
-                              Format::Png, scale};
+            choices << Choice{QStringLiteral("PNG picture x%1 (*.png)").arg(scale), QStringLiteral(".png"), Format::Png,
+                              scale};
     return choices;
 }
 

@@ -9,13 +9,13 @@
 
 // What one run is remembered by: the controls and state as they stand after the run.
 struct ParameterRecordFields {
-    int16_t firstRadius = 0;  // HScroll2
+    int16_t firstRadius = 0; // HScroll2
     int16_t secondRadius = 0; // HScroll3, 0 kept as 0
-    int16_t innerOffset = 0;  // HScroll4
+    int16_t innerOffset = 0; // HScroll4
     int32_t penColor = 0;
     int32_t backgroundColor = 0;
     QString penWidthText; // Text1 as it stands, possibly empty
-    float positionX = 0;  // twips
+    float positionX = 0; // twips
     float positionY = 0;
     float sizeX = 0; // twips
     float sizeY = 0;

@@ -61,7 +61,7 @@ private:
         TurnOffsets offsets;
         // The turn the slot holds, 0 while empty or being filled; written under the mutex.
         std::atomic<int16_t> readyTurn{0};
-        int16_t busyTurn = 0;   // the turn being filled into it
+        int16_t busyTurn = 0; // the turn being filled into it
         bool abandoned = false; // that turn was computed elsewhere: drop the result
     };
 

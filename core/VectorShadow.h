@@ -15,9 +15,9 @@ using OleColor = int32_t;
 
 // What a drawing run draws with, fixed when it begins.
 struct RunRecord {
-    int16_t firstRadius = 0;  // R
+    int16_t firstRadius = 0; // R
     int16_t secondRadius = 0; // r as drawn: a 0 on the bar is already 10 here
-    float innerOffset = 0;    // d
+    float innerOffset = 0; // d
     float angleStep = 0;
     bool penMode = false; // dots of the pen width rather than single pixels
     OleColor penColor = 0;
@@ -27,7 +27,7 @@ struct RunRecord {
 struct ShadowTurn {
     int32_t centreX = 0; // pixels from the top-left of the drawing area
     int32_t centreY = 0;
-    int16_t turn = 0;  // 1-based, as the run counts
+    int16_t turn = 0; // 1-based, as the run counts
     int16_t width = 1; // DrawWidth of the backing copy
 };
 

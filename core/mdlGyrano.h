@@ -11,10 +11,10 @@
 
 // Values a run reads once when it begins.
 struct RunInputs {
-    int16_t firstRadius;  // HScroll2
+    int16_t firstRadius; // HScroll2
     int16_t secondRadius; // HScroll3 as it stands; 0 is drawn as 10
-    int16_t innerOffset;  // HScroll4
-    OleColor penColor;    // BackColor of PicPenColor
+    int16_t innerOffset; // HScroll4
+    OleColor penColor; // BackColor of PicPenColor
 };
 
 // What a drawing run needs of the main window.

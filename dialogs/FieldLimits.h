@@ -34,10 +34,7 @@ struct PairInPixels {
     float second = 0; // vertical: height or Y
     bool firstOver = false;
     bool secondOver = false;
-    bool Refused() const
-    {
-        return firstOver || secondOver;
-    }
+    bool Refused() const { return firstOver || secondOver; }
 };
 PairInPixels ToPixels(float first, float second, int16_t unit, float limitPixels);
 

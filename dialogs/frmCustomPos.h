@@ -13,7 +13,8 @@ class QPushButton;
 
 // The Custom position dialog: the curve centre in any of the seven units.
 // Loaded afresh on every opening; OK applies and closes, Cancel closes.
-class frmCustomPos : public QDialog {
+class frmCustomPos : public QDialog
+{
     Q_OBJECT
 
 public:

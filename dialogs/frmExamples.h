@@ -15,7 +15,8 @@ class PictureBox;
 
 // The Examples window: pages through the examples catalogue with a preview and the
 // list of steps, and copies one step's settings into the main window.
-class frmExamples : public QWidget {
+class frmExamples : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -34,18 +35,9 @@ public:
     void ShowOwnedBy(QWidget* owner);
 
     // The example on show, 1..ExampleCount; 0 while none has been shown.
-    int32_t CurrentExample() const
-    {
-        return m_currentExample;
-    }
-    const ExamplesCatalogue::Catalogue& Catalogue() const
-    {
-        return m_catalogue;
-    }
-    PictureSurface& Picture1()
-    {
-        return m_Picture1;
-    }
+    int32_t CurrentExample() const { return m_currentExample; }
+    const ExamplesCatalogue::Catalogue& Catalogue() const { return m_catalogue; }
+    PictureSurface& Picture1() { return m_Picture1; }
 
     // The folder whose "examples" sub-folder holds the catalogue; empty means the
     // executable's folder. Tests point it at a folder of their own.

@@ -13,7 +13,8 @@ class QPushButton;
 
 // The Resize dialog: a new drawing-area size for the canvas in any of the seven
 // units. Loaded afresh on every opening; OK applies and closes, Cancel closes.
-class frmResize : public QDialog {
+class frmResize : public QDialog
+{
     Q_OBJECT
 
 public:

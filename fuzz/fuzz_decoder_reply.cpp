@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // The program's reading of a helper's reply: a helper gone wrong may send anything.
-#include "fuzz/FuzzSupport.h"
 #include "canvas/ForeignDecoder.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // The examples catalogue: reading it, then everything the Examples window asks of it.
-#include "fuzz/FuzzSupport.h"
 #include "dialogs/ExamplesCatalogue.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

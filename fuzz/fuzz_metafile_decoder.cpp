@@ -3,9 +3,9 @@
 // What the decoding helper runs, with the reply it writes read back as the program
 // reads it. libwmf and libemf2svg run here in this process: faults inside them are
 // what the helper contains, faults before them are ours.
-#include "fuzz/FuzzSupport.h"
 #include "canvas/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

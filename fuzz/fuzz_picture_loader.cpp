@@ -3,8 +3,8 @@
 // The whole picture loader: recognition and every reader in this process. Metafiles
 // go to the helper, which does not lie beside this program, so they are refused
 // here; fuzz_metafile_decoder covers them.
-#include "fuzz/FuzzSupport.h"
 #include "canvas/PictureFile.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -23,8 +23,7 @@ void ApplyCanvasRules(CanvasPlacement& c, float frameWidth, float frameHeight)
     }
 }
 
-QRect StartWindowRect(const QSize& designClient, const QSize& frame, const QSize& minimumOuter,
-                      const QRect& available)
+QRect StartWindowRect(const QSize& designClient, const QSize& frame, const QSize& minimumOuter, const QRect& available)
 {
     const QSize outer = (designClient + frame).expandedTo(minimumOuter);
     return QRect(available.x() + (available.width() - outer.width()) / 2,

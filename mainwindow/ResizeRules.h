@@ -22,9 +22,7 @@ struct CanvasPlacement {
 // no gap beside a canvas larger than the viewport, a smaller one back at the corner.
 void ApplyCanvasRules(CanvasPlacement& canvas, float frameWidth, float frameHeight);
 
-
 // The whole window at start, frame included, in screen pixels: the design client
 // size, grown only as far as the minimum outer size needs with this frame, and
 // centred in the available area.
-QRect StartWindowRect(const QSize& designClient, const QSize& frame, const QSize& minimumOuter,
-                      const QRect& available);
+QRect StartWindowRect(const QSize& designClient, const QSize& frame, const QSize& minimumOuter, const QRect& available);

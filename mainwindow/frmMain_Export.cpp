@@ -75,7 +75,8 @@ void frmMain::mnuFileExport_Click()
     dialog.FileName = ProposedName(App().FileName, choices.at(dialog.FilterIndex - 1).suffix);
     if (!dialog.ShowSave(this) || dialog.FileName.isEmpty())
         return;
-    const VectorExport::Choice& choice = choices.at(VectorExport::ChoiceFor(choices, dialog.FilterIndex, dialog.FileName));
+    const VectorExport::Choice& choice
+        = choices.at(VectorExport::ChoiceFor(choices, dialog.FilterIndex, dialog.FileName));
     const QString path = VectorExport::WithSuffix(dialog.FileName, choice);
     QString why;
     // The largest drawings take seconds at the larger scales.

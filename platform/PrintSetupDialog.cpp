@@ -53,8 +53,8 @@ void PrintSetupDialog::FillPapers()
     const QPrinterInfo info = QPrinterInfo::printerInfo(cmbPrinter->currentText());
     QList<QPageSize> sizes = info.isNull() ? QList<QPageSize>{} : info.supportedPageSizes();
     if (sizes.isEmpty())
-        for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5,
-                                         QPageSize::Letter, QPageSize::Legal, QPageSize::Executive})
+        for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5, QPageSize::Letter,
+                                         QPageSize::Legal, QPageSize::Executive})
             sizes << QPageSize(id);
     const QPageSize current = m_printer.pageLayout().pageSize();
     // The paper in use is offered even when the list does not name it.

@@ -21,10 +21,10 @@
 
 // What the tests read back from an exported SVG.
 struct SvgPolyline {
-    QString layer;    // inkscape:label of the layer it sits in
-    QString stroke;   // "#rrggbb" of that layer
-    QString width;    // stroke-width on the polyline itself (pen mode) or on its run
-    QRectF runClip;   // the run's clip rectangle in vertex space; null when none
+    QString layer; // inkscape:label of the layer it sits in
+    QString stroke; // "#rrggbb" of that layer
+    QString width; // stroke-width on the polyline itself (pen mode) or on its run
+    QRectF runClip; // the run's clip rectangle in vertex space; null when none
     QList<QByteArray> x; // vertex coordinates as written
     QList<QByteArray> y;
 };
@@ -75,9 +75,9 @@ inline SvgDocument ReadSvg(const QByteArray& bytes)
         } else if (name == QLatin1String("clipPath")) {
             clipId = a.value(QLatin1String("id")).toString();
         } else if (name == QLatin1String("rect") && !clipId.isEmpty()) {
-            clips[clipId] = QRectF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble(),
-                                   a.value(QLatin1String("width")).toDouble(),
-                                   a.value(QLatin1String("height")).toDouble());
+            clips[clipId]
+                = QRectF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble(),
+                         a.value(QLatin1String("width")).toDouble(), a.value(QLatin1String("height")).toDouble());
             clipId.clear();
         } else if (name == QLatin1String("rect") && a.value(QLatin1String("id")) == QLatin1String("background")) {
             doc.background = a.value(QLatin1String("fill")).toString();
@@ -101,7 +101,7 @@ inline SvgDocument ReadSvg(const QByteArray& bytes)
             p.layer = g.label;
             p.stroke = g.stroke;
             p.width = a.hasAttribute(QLatin1String("stroke-width")) ? a.value(QLatin1String("stroke-width")).toString()
-                                                                   : g.width;
+                                                                    : g.width;
             if (g.clip.startsWith(QLatin1String("url(#")))
                 p.runClip = clips.value(g.clip.mid(5, g.clip.size() - 6));
             for (const QByteArray& pair : a.value(QLatin1String("points")).toLatin1().split(' ')) {
@@ -128,8 +128,8 @@ inline QSet<QPoint> VertexPixels(const SvgDocument& doc, const QString& stroke)
         for (qsizetype i = 0; i < p.x.size(); ++i) {
             const QPoint px(RoundToPixel(ParseDouble(p.x[i])), RoundToPixel(ParseDouble(p.y[i])));
             const bool inClip = p.runClip.isNull()
-                || (px.x() >= p.runClip.left() && px.x() < p.runClip.right() && px.y() >= p.runClip.top()
-                    && px.y() < p.runClip.bottom());
+                                || (px.x() >= p.runClip.left() && px.x() < p.runClip.right()
+                                    && px.y() >= p.runClip.top() && px.y() < p.runClip.bottom());
             if (canvas.contains(px) && inClip)
                 pixels.insert(px);
         }

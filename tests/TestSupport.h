@@ -27,10 +27,7 @@ inline QByteArray ReadAll(const QString& path)
 class ScopedLocale
 {
 public:
-    explicit ScopedLocale(const QString& name)
-    {
-        QLocale::setDefault(QLocale(name));
-    }
+    explicit ScopedLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
     ~ScopedLocale() { QLocale::setDefault(m_old); }
     ScopedLocale(const ScopedLocale&) = delete;
     ScopedLocale& operator=(const ScopedLocale&) = delete;

@@ -62,15 +62,15 @@ void TestVectorShadow::followsCommands_data()
     QTest::newRow("as drawn") << Step([](VectorShadow&) {}) << QList<int>{2} << full << full << true << 0xFFFFFF;
     QTest::newRow("cls keeps the loaded picture")
         << Step([](VectorShadow& s) { s.Cls(); }) << QList<int>{} << QSize() << full << true << 0xFFFFFF;
-    QTest::newRow("background colour erases all")
-        << Step([](VectorShadow& s) { s.SetBackColor(0x00FF00); }) << QList<int>{} << QSize() << QSize() << false
-        << 0x00FF00;
-    QTest::newRow("new clears all") << Step([](VectorShadow& s) { s.SetPicture(QImage()); }) << QList<int>{}
-                                    << QSize() << QSize() << false << 0xFFFFFF;
+    QTest::newRow("background colour erases all") << Step([](VectorShadow& s) { s.SetBackColor(0x00FF00); })
+                                                  << QList<int>{} << QSize() << QSize() << false << 0x00FF00;
+    QTest::newRow("new clears all") << Step([](VectorShadow& s) { s.SetPicture(QImage()); }) << QList<int>{} << QSize()
+                                    << QSize() << false << 0xFFFFFF;
     QTest::newRow("crop, then grow: what was cut stays cut") << Step([](VectorShadow& s) {
         s.Resize(QSize(60, 90));
         s.Resize(QSize(200, 200));
-    }) << QList<int>{2} << QSize(60, 80) << QSize(60, 80) << true << 0xFFFFFF;
+    }) << QList<int>{2} << QSize(60, 80) << QSize(60, 80) << true
+                                                             << 0xFFFFFF;
     QTest::newRow("crop to nothing drops the run and the picture") << Step([](VectorShadow& s) {
         s.Resize(QSize(0, 80));
         s.Resize(QSize(100, 80));
@@ -102,7 +102,8 @@ void TestVectorShadow::followsCommands_data()
         s.Resize(QSize(30, 20));
         s.Restore(snapshot);
         s.Resize(QSize(100, 80));
-    }) << QList<int>{2} << QSize(30, 20) << QSize(30, 20) << false << 0xFFFFFF;
+    }) << QList<int>{2} << QSize(30, 20) << QSize(30, 20) << false
+                                                         << 0xFFFFFF;
 }
 
 void TestVectorShadow::followsCommands()
@@ -172,9 +173,9 @@ void TestVectorShadow::choices_data()
     QTest::addColumn<QSize>("canvas");
     QTest::addColumn<QStringList>("descriptions");
     const QStringList vectors{"SVG drawing (*.svg)", "PDF document (*.pdf)", "PNG picture x1 (*.png)"};
-    QTest::newRow("default canvas") << QSize(461, 269)
-                                    << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)",
-                                                             "PNG picture x8 (*.png)"};
+    QTest::newRow("default canvas") << QSize(
+        461,
+        269) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)", "PNG picture x8 (*.png)"};
     QTest::newRow("largest resize: x8 would take 1 GiB")
         << QSize(2000, 2000) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)"};
     QTest::newRow("exactly the budget at x2") << QSize(4096, 4096) << vectors + QStringList{"PNG picture x2 (*.png)"};
@@ -199,13 +200,20 @@ void TestVectorShadow::choiceForName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("scale");
-    QTest::newRow("no extension takes the entry's") << 4 << "a" << "a.png" << 2;
-    QTest::newRow("the entry's extension in capitals") << 1 << "a.SVG" << "a.SVG" << 1;
-    QTest::newRow("another format's extension wins") << 1 << "a.pdf" << "a.pdf" << 1;
-    QTest::newRow("a png entry keeps its scale") << 6 << "a.png" << "a.png" << 8;
-    QTest::newRow("png typed under svg: its own size") << 1 << "a.png" << "a.png" << 1;
-    QTest::newRow("an unknown extension gets one") << 2 << "a.bmp" << "a.bmp.pdf" << 1;
-    QTest::newRow("an entry out of range is the first") << 9 << "a" << "a.svg" << 1;
+    QTest::newRow("no extension takes the entry's") << 4 << "a"
+                                                    << "a.png" << 2;
+    QTest::newRow("the entry's extension in capitals") << 1 << "a.SVG"
+                                                       << "a.SVG" << 1;
+    QTest::newRow("another format's extension wins") << 1 << "a.pdf"
+                                                     << "a.pdf" << 1;
+    QTest::newRow("a png entry keeps its scale") << 6 << "a.png"
+                                                 << "a.png" << 8;
+    QTest::newRow("png typed under svg: its own size") << 1 << "a.png"
+                                                       << "a.png" << 1;
+    QTest::newRow("an unknown extension gets one") << 2 << "a.bmp"
+                                                   << "a.bmp.pdf" << 1;
+    QTest::newRow("an entry out of range is the first") << 9 << "a"
+                                                        << "a.svg" << 1;
 }
 
 void TestVectorShadow::choiceForName()

@@ -146,13 +146,13 @@ void TestAbout::aboutText_data()
     QTest::newRow("a folder of that name is no file") << "folder" << QByteArray() << missing;
     QTest::newRow("shown unchanged") << "file" << QByteArray("Tesmar Gyrano\n\n  traces curves.\n")
                                      << QStringLiteral("Tesmar Gyrano\n\n  traces curves.\n");
-    QTest::newRow("CR LF line ends are line breaks") << "file" << QByteArray("one\r\ntwo\r\n")
-                                                    << QStringLiteral("one\ntwo\n");
+    QTest::newRow("CR LF line ends are line breaks")
+        << "file" << QByteArray("one\r\ntwo\r\n") << QStringLiteral("one\ntwo\n");
     QTest::newRow("empty file") << "file" << QByteArray() << QString();
-    QTest::newRow("UTF-8 text") << "file" << QByteArray("Courbes \xc3\xa9l\xc3\xa9gantes") << QStringLiteral(
-        "Courbes \u00e9l\u00e9gantes");
-    QTest::newRow("single-byte code page") << "file" << QByteArray("Courbes \xe9l\xe9gantes")
-                                           << QStringLiteral("Courbes \u00e9l\u00e9gantes");
+    QTest::newRow("UTF-8 text") << "file" << QByteArray("Courbes \xc3\xa9l\xc3\xa9gantes")
+                                << QStringLiteral("Courbes \u00e9l\u00e9gantes");
+    QTest::newRow("single-byte code page")
+        << "file" << QByteArray("Courbes \xe9l\xe9gantes") << QStringLiteral("Courbes \u00e9l\u00e9gantes");
 }
 
 void TestAbout::aboutText()
@@ -212,9 +212,12 @@ void TestAbout::aboutFilePath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
-    QTest::newRow("program folder") << "/opt/gyrano" << "/opt/gyrano/About.txt";
-    QTest::newRow("root: no doubled separator") << "/" << "/About.txt";
-    QTest::newRow("trailing separator kept once") << "/opt/gyrano/" << "/opt/gyrano/About.txt";
+    QTest::newRow("program folder") << "/opt/gyrano"
+                                    << "/opt/gyrano/About.txt";
+    QTest::newRow("root: no doubled separator") << "/"
+                                                << "/About.txt";
+    QTest::newRow("trailing separator kept once") << "/opt/gyrano/"
+                                                  << "/opt/gyrano/About.txt";
 }
 
 void TestAbout::aboutFilePath()
@@ -236,11 +239,11 @@ void TestAbout::systemInfo_data()
                                    << "gyrano-test-info";
     QTest::newRow("first one found wins") << QStringList{"gyrano-test-a", "gyrano-test-b", "gyrano-test-c"}
                                           << QStringList{"gyrano-test-c", "gyrano-test-b"} << false << "gyrano-test-b";
-    QTest::newRow("paths in the list are never run") << QStringList{"/bin/sh", "../gyrano-test-info"}
-                                                     << QStringList{"gyrano-test-info"} << false << QString();
+    QTest::newRow("paths in the list are never run")
+        << QStringList{"/bin/sh", "../gyrano-test-info"} << QStringList{"gyrano-test-info"} << false << QString();
     // A file that claims to be a program but cannot be executed: the start fails.
-    QTest::newRow("found but cannot start") << QStringList{"gyrano-test-info"} << QStringList{"gyrano-test-info"}
-                                            << true << QString();
+    QTest::newRow("found but cannot start")
+        << QStringList{"gyrano-test-info"} << QStringList{"gyrano-test-info"} << true << QString();
 }
 
 void TestAbout::systemInfo()

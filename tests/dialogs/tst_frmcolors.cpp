@@ -179,10 +179,18 @@ void TestColors::typing_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("colour");
-    QTest::newRow("300 turns into 255") << "txtRed" << "300" << "255" << Ole(255, 20, 30);
-    QTest::newRow("leading zeros vanish") << "txtGreen" << "007" << "7" << Ole(10, 7, 30);
-    QTest::newRow("only digits pass") << "txtBlue" << "a-+ .,e5" << "5" << Ole(10, 20, 5);
-    QTest::newRow("three characters at most") << "txtRed" << "1234" << "123" << Ole(123, 20, 30);
+    QTest::newRow("300 turns into 255") << "txtRed"
+                                        << "300"
+                                        << "255" << Ole(255, 20, 30);
+    QTest::newRow("leading zeros vanish") << "txtGreen"
+                                          << "007"
+                                          << "7" << Ole(10, 7, 30);
+    QTest::newRow("only digits pass") << "txtBlue"
+                                      << "a-+ .,e5"
+                                      << "5" << Ole(10, 20, 5);
+    QTest::newRow("three characters at most") << "txtRed"
+                                              << "1234"
+                                              << "123" << Ole(123, 20, 30);
 }
 
 void TestColors::typing()
@@ -220,14 +228,22 @@ void TestColors::pastedText_data()
 {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("text");
-    QTest::newRow("letters read as 0") << "abc" << "0";
-    QTest::newRow("digits before letters") << "12abc" << "12";
-    QTest::newRow("a leading blank") << " 42" << "42";
-    QTest::newRow("three characters kept") << "  42" << "4";
-    QTest::newRow("blanks only") << "   " << "0";
-    QTest::newRow("minus sign reads as 0") << "-5" << "0";
-    QTest::newRow("decimal point ends the number") << "12.9" << "12";
-    QTest::newRow("long run of digits") << "99999999999999999999" << "255";
+    QTest::newRow("letters read as 0") << "abc"
+                                       << "0";
+    QTest::newRow("digits before letters") << "12abc"
+                                           << "12";
+    QTest::newRow("a leading blank") << " 42"
+                                     << "42";
+    QTest::newRow("three characters kept") << "  42"
+                                           << "4";
+    QTest::newRow("blanks only") << "   "
+                                 << "0";
+    QTest::newRow("minus sign reads as 0") << "-5"
+                                           << "0";
+    QTest::newRow("decimal point ends the number") << "12.9"
+                                                   << "12";
+    QTest::newRow("long run of digits") << "99999999999999999999"
+                                        << "255";
 }
 
 void TestColors::pastedText()
@@ -249,12 +265,11 @@ void TestColors::paletteClick_data()
     QTest::addColumn<QPoint>("pixel");
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QStringList>("parts");
-    QTest::newRow("white cell, left button") << QPoint(9, 17 * 7 + 9) << Qt::LeftButton
-                                             << QStringList{"252", "254", "252"};
-    QTest::newRow("row 7 column 3, right button") << QPoint(17 * 2 + 5, 17 * 6 + 12) << Qt::RightButton
-                                                  << QStringList{"252", "2", "4"};
-    QTest::newRow("grid line, middle button") << QPoint(17, 40) << Qt::MiddleButton
-                                              << QStringList{"252", "254", "252"};
+    QTest::newRow("white cell, left button")
+        << QPoint(9, 17 * 7 + 9) << Qt::LeftButton << QStringList{"252", "254", "252"};
+    QTest::newRow("row 7 column 3, right button")
+        << QPoint(17 * 2 + 5, 17 * 6 + 12) << Qt::RightButton << QStringList{"252", "2", "4"};
+    QTest::newRow("grid line, middle button") << QPoint(17, 40) << Qt::MiddleButton << QStringList{"252", "254", "252"};
     QTest::newRow("cell frame") << QPoint(18, 30) << Qt::LeftButton << QStringList{"4", "2", "4"};
     QTest::newRow("last pixel") << QPoint(102, 136) << Qt::LeftButton << QStringList{"252", "254", "252"};
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "mainwindow/MainWindowFixture.h"
 #include "TestSupport.h"
+#include "mainwindow/MainWindowFixture.h"
 
 #include "dialogs/FieldLimits.h"
 #include "dialogs/frmCustomPos.h"
@@ -32,39 +32,31 @@ void Type(QLineEdit* field, const QString& keys)
 void ChooseUnit(QComboBox* combo, int16_t mode)
 {
     // Counted beforehand: a refused change puts the selection back.
-    const int steps = combo->findData(QVariant(int { mode })) - combo->currentIndex();
+    const int steps = combo->findData(QVariant(int{mode})) - combo->currentIndex();
     for (int i = 0; i < std::abs(steps); ++i)
         QTest::keyClick(combo, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
 }
 
 QStringList Fields(const frmCustomPos& d)
 {
-    return { d.txtX->text(), d.txtY->text() };
+    return {d.txtX->text(), d.txtY->text()};
 }
 
 QPoint Centre()
 {
-    return { App().CenterX, App().CenterY };
+    return {App().CenterX, App().CenterY};
 }
 
 } // namespace
 
-class TestCustomPos : public QObject {
+class TestCustomPos : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        mdlConst::PrepareApplication();
-    }
-    void init()
-    {
-        SetTwipsPerPixel(15, 15);
-    }
-    void cleanup()
-    {
-        fixture.TearDown();
-    }
+    void initTestCase() { mdlConst::PrepareApplication(); }
+    void init() { SetTwipsPerPixel(15, 15); }
+    void cleanup() { fixture.TearDown(); }
     void layoutAsDesigned();
     void loadShowsCentreInPixels();
     void okSetsOrRefuses_data();
@@ -115,7 +107,7 @@ void TestCustomPos::loadShowsCentreInPixels()
     App().CenterX = 232;
     App().CenterY = 1234;
     frmCustomPos d(&f);
-    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "232", "1234" })));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({"232", "1234"})));
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.OldIndex1, kPixels);
 }
@@ -128,25 +120,25 @@ void TestCustomPos::okSetsOrRefuses_data()
     QTest::addColumn<QStringList>("shown"); // the fields after a refusal; empty when accepted
     QTest::addColumn<QPoint>("centre"); // the centre after acceptance
 
-    QTest::newRow("3000 pixels accepted") << int { kPixels } << "3000"
+    QTest::newRow("3000 pixels accepted") << int{kPixels} << "3000"
                                           << "3000" << QStringList() << QPoint(3000, 3000);
-    QTest::newRow("3001 pixels refused") << int { kPixels } << "3001"
-                                         << "5" << QStringList({ "3000", "5" }) << QPoint();
-    QTest::newRow("refused in twips: 45000") << int { kTwips } << "10"
-                                             << "45001" << QStringList({ "10", "45000" }) << QPoint();
-    QTest::newRow("refused in millimeters: 793.75") << int { kMillimeters } << "794"
-                                                    << "794" << QStringList({ "793.75", "793.75" }) << QPoint();
-    QTest::newRow("characters: 120 wide, 240 high") << int { kCharacters } << "375"
+    QTest::newRow("3001 pixels refused") << int{kPixels} << "3001"
+                                         << "5" << QStringList({"3000", "5"}) << QPoint();
+    QTest::newRow("refused in twips: 45000") << int{kTwips} << "10"
+                                             << "45001" << QStringList({"10", "45000"}) << QPoint();
+    QTest::newRow("refused in millimeters: 793.75") << int{kMillimeters} << "794"
+                                                    << "794" << QStringList({"793.75", "793.75"}) << QPoint();
+    QTest::newRow("characters: 120 wide, 240 high") << int{kCharacters} << "375"
                                                     << "187" << QStringList() << QPoint(3000, 2992);
-    QTest::newRow("characters: 188 high refused") << int { kCharacters } << "375"
-                                                  << "188" << QStringList({ "375", "187.5" }) << QPoint();
-    QTest::newRow("outside the canvas accepted") << int { kPixels } << "2999"
+    QTest::newRow("characters: 188 high refused") << int{kCharacters} << "375"
+                                                  << "188" << QStringList({"375", "187.5"}) << QPoint();
+    QTest::newRow("outside the canvas accepted") << int{kPixels} << "2999"
                                                  << "2500" << QStringList() << QPoint(2999, 2500);
-    QTest::newRow("100 twips round to 7") << int { kTwips } << "100"
+    QTest::newRow("100 twips round to 7") << int{kTwips} << "100"
                                           << "100" << QStringList() << QPoint(7, 7);
-    QTest::newRow("5 points round to 7") << int { kPoints } << "5"
+    QTest::newRow("5 points round to 7") << int{kPoints} << "5"
                                          << "5" << QStringList() << QPoint(7, 7);
-    QTest::newRow("0 accepted") << int { kInches } << "0"
+    QTest::newRow("0 accepted") << int{kInches} << "0"
                                 << "0" << QStringList() << QPoint(0, 0);
 }
 
@@ -166,7 +158,7 @@ void TestCustomPos::okSetsOrRefuses()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
-    QCOMPARE(int { d.OldIndex1 }, unit);
+    QCOMPARE(int{d.OldIndex1}, unit);
     Type(d.txtX, x);
     Type(d.txtY, y);
     QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -185,7 +177,7 @@ void TestCustomPos::okSetsOrRefuses()
     }
     QVERIFY(fixture.boxes.isEmpty());
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.result(), int { QDialog::Accepted });
+    QCOMPARE(d.result(), int{QDialog::Accepted});
     QCOMPARE(Centre(), centre);
 }
 
@@ -193,15 +185,15 @@ void TestCustomPos::unchangedOkKeepsCentre_data()
 {
     QTest::addColumn<QList<int>>("units"); // selected in turn before OK
     QTest::newRow("straight away") << QList<int>();
-    QTest::newRow("through Sentimeters and back") << QList<int>({ kCentimeters, kPixels });
-    QTest::newRow("left in Millimeters") << QList<int>({ kMillimeters });
+    QTest::newRow("through Sentimeters and back") << QList<int>({kCentimeters, kPixels});
+    QTest::newRow("left in Millimeters") << QList<int>({kMillimeters});
 }
 
 void TestCustomPos::unchangedOkKeepsCentre()
 {
     QFETCH(QList<int>, units);
     frmMain& f = fixture.StartUp();
-    const QList<QPoint> centres { { 0, 0 }, { 10, 7 }, { 232, 134 }, { 2999, 3000 } };
+    const QList<QPoint> centres{{0, 0}, {10, 7}, {232, 134}, {2999, 3000}};
     for (const QPoint& c : centres) {
         App().CenterX = c.x();
         App().CenterY = c.y();
@@ -209,7 +201,7 @@ void TestCustomPos::unchangedOkKeepsCentre()
         for (int unit : units)
             ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
         d.cmdOK_Click();
-        QCOMPARE(d.result(), int { QDialog::Accepted });
+        QCOMPARE(d.result(), int{QDialog::Accepted});
         QCOMPARE(Centre(), c);
     }
     QVERIFY(fixture.boxes.isEmpty());
@@ -270,7 +262,7 @@ void TestCustomPos::notANumberIsRefused()
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
     QCOMPARE(fixture.boxes.size(), 1);
     QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
-    QCOMPARE(Fields(d), QStringList({ x, y }));
+    QCOMPARE(Fields(d), QStringList({x, y}));
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.OldIndex1, kPixels);
     QVERIFY(d.isVisible());
@@ -299,7 +291,7 @@ void TestCustomPos::leavingChangesNothing()
     else
         QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.result(), int { QDialog::Rejected });
+    QCOMPARE(d.result(), int{QDialog::Rejected});
     QCOMPARE(Centre(), before);
     QVERIFY(fixture.boxes.isEmpty());
 }
@@ -308,7 +300,7 @@ void TestCustomPos::fieldsTakeDigitsOnly()
 {
     frmMain& f = fixture.StartUp();
     frmCustomPos d(&f);
-    for (QLineEdit* field : { d.txtX, d.txtY }) {
+    for (QLineEdit* field : {d.txtX, d.txtY}) {
         Type(field, "1a.2-3,45678");
         QCOMPARE(field->text(), QStringLiteral("123456"));
     }
@@ -322,8 +314,8 @@ void TestCustomPos::samePickReformats()
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     Type(d.txtX, "0012");
     Type(d.txtY, "0012");
-    PickFromList(d.cmbScaleMode, QVariant(int { kPixels }));
-    QCOMPARE(Fields(d), QStringList({ "12", "12" }));
+    PickFromList(d.cmbScaleMode, QVariant(int{kPixels}));
+    QCOMPARE(Fields(d), QStringList({"12", "12"}));
 }
 
 void TestCustomPos::keyboardButtons()
@@ -335,7 +327,7 @@ void TestCustomPos::keyboardButtons()
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         Type(d.txtX, "40");
         QTest::keyClick(d.txtX, Qt::Key_Return);
-        QCOMPARE(d.result(), int { QDialog::Accepted });
+        QCOMPARE(d.result(), int{QDialog::Accepted});
         QCOMPARE(App().CenterX, 40);
     }
     {
@@ -345,7 +337,7 @@ void TestCustomPos::keyboardButtons()
         Type(d.txtY, "50");
         QTest::keyClick(d.txtY, Qt::Key_Escape);
         QVERIFY(!d.isVisible());
-        QCOMPARE(d.result(), int { QDialog::Rejected });
+        QCOMPARE(d.result(), int{QDialog::Rejected});
         QVERIFY(App().CenterY != 50);
     }
 }

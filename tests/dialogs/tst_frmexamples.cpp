@@ -49,8 +49,8 @@ struct Settings {
 
 Settings Read(frmMain& f)
 {
-    return { f.HScroll2->value(), f.HScroll3->value(), f.HScroll4->value(), f.PicPenColor().BackColor(),
-        f.Text1->text() };
+    return {f.HScroll2->value(), f.HScroll3->value(), f.HScroll4->value(), f.PicPenColor().BackColor(),
+            f.Text1->text()};
 }
 
 char* Describe(const Settings& s)
@@ -62,7 +62,8 @@ char* Describe(const Settings& s)
 } // namespace
 
 namespace QTest {
-template <> char* toString(const Settings& s)
+template <>
+char* toString(const Settings& s)
 {
     return Describe(s);
 }
@@ -70,14 +71,12 @@ template <> char* toString(const Settings& s)
 
 Q_DECLARE_METATYPE(Settings)
 
-class TestExamples : public QObject {
+class TestExamples : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        mdlConst::PrepareApplication();
-    }
+    void initTestCase() { mdlConst::PrepareApplication(); }
     void init();
     void cleanup();
     void windowShape();
@@ -110,10 +109,7 @@ private:
             return QImage();
         return picture;
     }
-    QString Examples() const
-    {
-        return dir.filePath(QStringLiteral("examples/"));
-    }
+    QString Examples() const { return dir.filePath(QStringLiteral("examples/")); }
     frmExamples& Open(frmMain& main)
     {
         frmExamples& form = ExamplesForm();
@@ -216,17 +212,17 @@ void TestExamples::paging()
         QCOMPARE(Lines(form.cmbStep), steps);
         QCOMPARE(form.cmbStep->currentIndex(), 0);
     };
-    const QStringList firstSteps { "60 : -24 : 12 : 0 : 1", "90 : 35 : 20 : 255 : 3" };
-    const QStringList secondSteps { "140 : -75 : 30 : 16711680 : 2" };
-    const QStringList thirdSteps { "1 : 1 : 1 : 1 : 1" };
+    const QStringList firstSteps{"60 : -24 : 12 : 0 : 1", "90 : 35 : 20 : 255 : 3"};
+    const QStringList secondSteps{"140 : -75 : 30 : 16711680 : 2"};
+    const QStringList thirdSteps{"1 : 1 : 1 : 1 : 1"};
     const struct {
         QPushButton* press;
         int example;
         const QImage& picture;
         const QStringList& steps;
-    } route[] = { { nullptr, 1, first, firstSteps }, { form.cmdBack, 1, first, firstSteps },
-        { form.cmdNext, 2, second, secondSteps }, { form.cmdNext, 3, third, thirdSteps },
-        { form.cmdNext, 3, third, thirdSteps }, { form.cmdBack, 2, second, secondSteps } };
+    } route[] = {{nullptr, 1, first, firstSteps},        {form.cmdBack, 1, first, firstSteps},
+                 {form.cmdNext, 2, second, secondSteps}, {form.cmdNext, 3, third, thirdSteps},
+                 {form.cmdNext, 3, third, thirdSteps},   {form.cmdBack, 2, second, secondSteps}};
     for (const auto& stop : route) {
         if (stop.press)
             QTest::mouseClick(stop.press, Qt::LeftButton);
@@ -255,9 +251,9 @@ void TestExamples::missingPreview()
     QCOMPARE(form.CurrentExample(), 2);
     QVERIFY(PreviewEmpty(form));
     // The list follows the example on show, so Apply takes what the list shows.
-    QCOMPARE(Lines(form.cmbStep), (QStringList { "100 : 40 : 7 : 65280 : 4", "110 : -30 : 8 : 16711680 : 6" }));
+    QCOMPARE(Lines(form.cmbStep), (QStringList{"100 : 40 : 7 : 65280 : 4", "110 : -30 : 8 : 16711680 : 6"}));
     QTest::mouseClick(form.cmdApply, Qt::LeftButton);
-    QCOMPARE(Read(main), (Settings { 100, 40, 7, 65280, "4" }));
+    QCOMPARE(Read(main), (Settings{100, 40, 7, 65280, "4"}));
     QCOMPARE(fixture.boxes.size(), 1);
 }
 
@@ -270,9 +266,9 @@ void TestExamples::previewFailures_data()
     QTest::newRow("a file that is no picture") << "file=notes.bmp"
                                                << "";
     QTest::newRow("a metafile that crashes its decoder") << "file=crash.wmf"
-                                                        << "";
+                                                         << "";
     QTest::newRow("a metafile that hangs its decoder") << "file=hang.wmf"
-                                                      << "";
+                                                       << "";
     QTest::newRow("a folder of that name") << "file=folder.bmp"
                                            << "folder.bmp";
     QTest::newRow("parent folder refused") << "file=../outside.bmp"
@@ -292,14 +288,15 @@ void TestExamples::previewFailures()
     const QString regressions = QStringLiteral(GYRANO_DATA_DIR "/regressions/");
     QVERIFY(QFile::copy(regressions + QStringLiteral("wmf-exttextout-without-font-segv.wmf"),
                         Examples() + QStringLiteral("crash.wmf")));
-    QVERIFY(QFile::copy(regressions + QStringLiteral("wmf-font-height0-hang.wmf"), Examples() + QStringLiteral("hang.wmf")));
+    QVERIFY(QFile::copy(regressions + QStringLiteral("wmf-font-height0-hang.wmf"),
+                        Examples() + QStringLiteral("hang.wmf")));
     {
         QFile notes(Examples() + QStringLiteral("notes.bmp"));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("not a picture at all");
     }
     WriteCatalogue(QStringLiteral("[EXAMPLE]\nfile=one.bmp\n1=60,-24,12,0,1\n[ENDEXAMPLE]\n[EXAMPLE]\n") + pictureLine
-        + QStringLiteral("\n1=100,40,7,65280,4\n[ENDEXAMPLE]\n"));
+                   + QStringLiteral("\n1=100,40,7,65280,4\n[ENDEXAMPLE]\n"));
     frmMain& main = fixture.StartUp();
     frmExamples& form = Open(main);
     QVERIFY(!PreviewEmpty(form));
@@ -315,7 +312,7 @@ void TestExamples::previewFailures()
     }
     // Nothing outside the examples folder is shown, and nothing unreadable either.
     QVERIFY(PreviewEmpty(form));
-    QCOMPARE(Lines(form.cmbStep), QStringList { "100 : 40 : 7 : 65280 : 4" });
+    QCOMPARE(Lines(form.cmbStep), QStringList{"100 : 40 : 7 : 65280 : 4"});
 }
 
 void TestExamples::apply_data()
@@ -324,25 +321,25 @@ void TestExamples::apply_data()
     QTest::addColumn<bool>("refused");
     QTest::addColumn<Settings>("result");
 
-    const Settings before { 70, -20, 5, 0x00FF00, "5" };
-    QTest::newRow("whole step") << "1=60,-24,12,255,3" << false << Settings { 60, -24, 12, 255, "3" };
-    QTest::newRow("width 0 gives 1") << "1=60,-24,12,255,0" << false << Settings { 60, -24, 12, 255, "1" };
-    QTest::newRow("width 12 gives 1") << "1=60,-24,12,255,12" << false << Settings { 60, -24, 12, 255, "1" };
-    QTest::newRow("width 9") << "1=60,-24,12,255,9" << false << Settings { 60, -24, 12, 255, "9" };
-    QTest::newRow("colour 2.5 gives 2") << "1=60,-24,12,2.5,2" << false << Settings { 60, -24, 12, 2, "2" };
-    QTest::newRow("colour 3.5 gives 4") << "1=60,-24,12,3.5,2" << false << Settings { 60, -24, 12, 4, "2" };
-    QTest::newRow("bar limits") << "1=150,-80,30,16777215,1" << false << Settings { 150, -80, 30, 0xFFFFFF, "1" };
-    QTest::newRow("second radius 0 is written as 0") << "1=60,0,0,255,3" << false << Settings { 60, 0, 0, 255, "3" };
+    const Settings before{70, -20, 5, 0x00FF00, "5"};
+    QTest::newRow("whole step") << "1=60,-24,12,255,3" << false << Settings{60, -24, 12, 255, "3"};
+    QTest::newRow("width 0 gives 1") << "1=60,-24,12,255,0" << false << Settings{60, -24, 12, 255, "1"};
+    QTest::newRow("width 12 gives 1") << "1=60,-24,12,255,12" << false << Settings{60, -24, 12, 255, "1"};
+    QTest::newRow("width 9") << "1=60,-24,12,255,9" << false << Settings{60, -24, 12, 255, "9"};
+    QTest::newRow("colour 2.5 gives 2") << "1=60,-24,12,2.5,2" << false << Settings{60, -24, 12, 2, "2"};
+    QTest::newRow("colour 3.5 gives 4") << "1=60,-24,12,3.5,2" << false << Settings{60, -24, 12, 4, "2"};
+    QTest::newRow("bar limits") << "1=150,-80,30,16777215,1" << false << Settings{150, -80, 30, 0xFFFFFF, "1"};
+    QTest::newRow("second radius 0 is written as 0") << "1=60,0,0,255,3" << false << Settings{60, 0, 0, 255, "3"};
     QTest::newRow("first radius 200 changes nothing") << "1=200,-24,12,255,3" << true << before;
     QTest::newRow("missing values fail at the first write") << "1=,,,," << true << before;
     QTest::newRow("beyond 16 bits") << "1=70000,-24,12,255,3" << true << before;
     QTest::newRow("second radius 200 keeps only the first")
-        << "1=60,200,12,255,3" << true << Settings { 60, -20, 5, 0x00FF00, "5" };
-    QTest::newRow("offset 31 keeps the radii") << "1=60,-24,31,255,3" << true << Settings { 60, -24, 5, 0x00FF00, "5" };
+        << "1=60,200,12,255,3" << true << Settings{60, -20, 5, 0x00FF00, "5"};
+    QTest::newRow("offset 31 keeps the radii") << "1=60,-24,31,255,3" << true << Settings{60, -24, 5, 0x00FF00, "5"};
     QTest::newRow("colour beyond white keeps the bars")
-        << "1=60,-24,12,16777216,3" << true << Settings { 60, -24, 12, 0x00FF00, "5" };
+        << "1=60,-24,12,16777216,3" << true << Settings{60, -24, 12, 0x00FF00, "5"};
     QTest::newRow("negative colour keeps the bars")
-        << "1=60,-24,12,-1,3" << true << Settings { 60, -24, 12, 0x00FF00, "5" };
+        << "1=60,-24,12,-1,3" << true << Settings{60, -24, 12, 0x00FF00, "5"};
 }
 
 void TestExamples::apply()
@@ -370,8 +367,8 @@ void TestExamples::apply()
     } else {
         // The controls' own change handling ran: captions, pen width, the Colors window's target.
         QCOMPARE(main.Frame4->title(), QStringLiteral("Radius of the first circle ") + QString::number(result.radius1));
-        QCOMPARE(
-            main.Frame5->title(), QStringLiteral("Radius of the second circle ") + QString::number(result.radius2));
+        QCOMPARE(main.Frame5->title(),
+                 QStringLiteral("Radius of the second circle ") + QString::number(result.radius2));
         QCOMPARE(main.Frame6->title(), QStringLiteral("Inner Offset ") + QString::number(result.offset));
         QCOMPARE(App().PenWidth, static_cast<int16_t>(result.width.toInt()));
         QCOMPARE(App().ColorTarget, &main.PicPenColor());
@@ -404,7 +401,7 @@ void TestExamples::applyTakesTheSelectedStep()
     // Choosing a line does nothing of its own.
     QCOMPARE(Read(main), before);
     QTest::mouseClick(form.cmdApply, Qt::LeftButton);
-    QCOMPARE(Read(main), (Settings { 31, -32, 3, 34, "3" }));
+    QCOMPARE(Read(main), (Settings{31, -32, 3, 34, "3"}));
 
     // An example without steps has an empty list with nothing selected.
     QTest::mouseClick(form.cmdNext, Qt::LeftButton);
@@ -414,7 +411,7 @@ void TestExamples::applyTakesTheSelectedStep()
     QTest::mouseClick(form.cmdApply, Qt::LeftButton);
     QCOMPARE(fixture.boxes.size(), 1);
     QCOMPARE(fixture.boxes.at(0).prompt, QStringLiteral("Can't Apply!"));
-    QCOMPARE(Read(main), (Settings { 31, -32, 3, 34, "3" }));
+    QCOMPARE(Read(main), (Settings{31, -32, 3, 34, "3"}));
 }
 
 void TestExamples::emptyCatalogue_data()
@@ -455,7 +452,7 @@ void TestExamples::readingErrorStillShowsFirst()
     QCOMPARE(fixture.boxes.at(0).style, kErrorStyle);
     QVERIFY(!fixture.boxes.at(0).prompt.isEmpty());
     QCOMPARE(form.CurrentExample(), 1);
-    QCOMPARE(Lines(form.cmbStep), QStringList { "60 : -24 : 12 : 0 : 1" });
+    QCOMPARE(Lines(form.cmbStep), QStringList{"60 : -24 : 12 : 0 : 1"});
     // The open block was never read: no picture, no steps.
     QTest::mouseClick(form.cmdNext, Qt::LeftButton);
     QCOMPARE(form.CurrentExample(), 2);
@@ -479,7 +476,7 @@ void TestExamples::closeAndReopen()
     WriteCatalogue(QStringLiteral("[EXAMPLE]\n1=77,-7,7,7,7\n[ENDEXAMPLE]\n"));
     frmExamples& second = Open(main);
     QCOMPARE(second.CurrentExample(), 1);
-    QCOMPARE(Lines(second.cmbStep), QStringList { "77 : -7 : 7 : 7 : 7" });
+    QCOMPARE(Lines(second.cmbStep), QStringList{"77 : -7 : 7 : 7 : 7"});
 
     // The close box unloads it the same way.
     QVERIFY(second.close());

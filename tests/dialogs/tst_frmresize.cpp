@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "mainwindow/MainWindowFixture.h"
 #include "TestSupport.h"
+#include "mainwindow/MainWindowFixture.h"
 
 #include "dialogs/FieldLimits.h"
 #include "dialogs/frmResize.h"
@@ -29,17 +29,17 @@ void Type(QLineEdit* field, const QString& keys)
 // Picks a unit from the opened list with the mouse.
 void ChooseUnit(QComboBox* combo, int16_t mode)
 {
-    PickFromList(combo, QVariant(int { mode }));
+    PickFromList(combo, QVariant(int{mode}));
 }
 
 QSize Inner(const PictureSurface& s)
 {
-    return { s.InnerWidthPixels(), s.InnerHeightPixels() };
+    return {s.InnerWidthPixels(), s.InnerHeightPixels()};
 }
 
 QStringList Fields(const frmResize& d)
 {
-    return { d.txtWidth->text(), d.txtHeight->text() };
+    return {d.txtWidth->text(), d.txtHeight->text()};
 }
 
 // Everything the dialog must leave alone, and the canvas it may change.
@@ -52,8 +52,7 @@ struct Untouched {
         , redo(f.Picture2().Image())
         , canvas(f.Pic1().Image())
         , undoSize(Inner(f.Picture1()))
-    {
-    }
+    {}
     QPoint center;
     int16_t modified;
     QVector<QString> history;
@@ -74,22 +73,14 @@ void VerifyStateKept(frmMain& f, const Untouched& before)
 
 } // namespace
 
-class TestResize : public QObject {
+class TestResize : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        mdlConst::PrepareApplication();
-    }
-    void init()
-    {
-        SetTwipsPerPixel(15, 15);
-    }
-    void cleanup()
-    {
-        fixture.TearDown();
-    }
+    void initTestCase() { mdlConst::PrepareApplication(); }
+    void init() { SetTwipsPerPixel(15, 15); }
+    void cleanup() { fixture.TearDown(); }
     void layoutAsDesigned();
     void loadShowsDrawingAreaInPixels_data();
     void loadShowsDrawingAreaInPixels();
@@ -144,8 +135,8 @@ void TestResize::layoutAsDesigned()
 void TestResize::loadShowsDrawingAreaInPixels_data()
 {
     QTest::addColumn<int>("scaleMode");
-    QTest::newRow("canvas in twips") << int { PictureSurface::kScaleTwips };
-    QTest::newRow("canvas in pixels, during a run") << int { PictureSurface::kScalePixels };
+    QTest::newRow("canvas in twips") << int{PictureSurface::kScaleTwips};
+    QTest::newRow("canvas in pixels, during a run") << int{PictureSurface::kScalePixels};
 }
 
 void TestResize::loadShowsDrawingAreaInPixels()
@@ -155,7 +146,7 @@ void TestResize::loadShowsDrawingAreaInPixels()
     f.Pic().SetGeometryPixels(QRect(0, 0, 464 + 4, 267 + 4));
     f.Pic().SetScaleMode(static_cast<int16_t>(scaleMode));
     frmResize d(&f);
-    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "464", "267" })));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({"464", "267"})));
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.OldIndex, kPixels);
 }
@@ -169,32 +160,31 @@ void TestResize::okAppliesOrRefuses_data()
     QTest::addColumn<QStringList>("shown"); // the fields after a refusal
     QTest::addColumn<QSize>("area"); // the drawing area after acceptance
 
-    QTest::newRow("2000 x 2000 pixels accepted") << int { kPixels } << "2000"
+    QTest::newRow("2000 x 2000 pixels accepted") << int{kPixels} << "2000"
                                                  << "2000" << false << QStringList() << QSize(2000, 2000);
-    QTest::newRow("2001 pixels wide refused") << int { kPixels } << "2001"
-                                              << "1500" << true << QStringList({ "2000", "1500" }) << QSize();
-    QTest::newRow("2001 pixels high refused") << int { kPixels } << "10"
-                                              << "2001" << true << QStringList({ "10", "2000" }) << QSize();
-    QTest::newRow("both over, both replaced") << int { kTwips } << "30001"
-                                              << "99999" << true << QStringList({ "30000", "30000" }) << QSize();
-    QTest::newRow("25 x 10 inches: the width only") << int { kInches } << "25"
-                                                    << "10" << true << QStringList({ "20.83333", "10" }) << QSize();
-    QTest::newRow("250 x 125 characters accepted") << int { kCharacters } << "250"
+    QTest::newRow("2001 pixels wide refused") << int{kPixels} << "2001"
+                                              << "1500" << true << QStringList({"2000", "1500"}) << QSize();
+    QTest::newRow("2001 pixels high refused") << int{kPixels} << "10"
+                                              << "2001" << true << QStringList({"10", "2000"}) << QSize();
+    QTest::newRow("both over, both replaced") << int{kTwips} << "30001"
+                                              << "99999" << true << QStringList({"30000", "30000"}) << QSize();
+    QTest::newRow("25 x 10 inches: the width only") << int{kInches} << "25"
+                                                    << "10" << true << QStringList({"20.83333", "10"}) << QSize();
+    QTest::newRow("250 x 125 characters accepted") << int{kCharacters} << "250"
                                                    << "125" << false << QStringList() << QSize(2000, 2000);
-    QTest::newRow("251 characters wide refused") << int { kCharacters } << "251"
-                                                 << "125" << true << QStringList({ "250", "125" }) << QSize();
-    QTest::newRow("126 characters high refused") << int { kCharacters } << "250"
-                                                 << "126" << true << QStringList({ "250", "125" }) << QSize();
-    QTest::newRow("529 millimeters accepted") << int { kMillimeters } << "529"
+    QTest::newRow("251 characters wide refused") << int{kCharacters} << "251"
+                                                 << "125" << true << QStringList({"250", "125"}) << QSize();
+    QTest::newRow("126 characters high refused") << int{kCharacters} << "250"
+                                                 << "126" << true << QStringList({"250", "125"}) << QSize();
+    QTest::newRow("529 millimeters accepted") << int{kMillimeters} << "529"
                                               << "127" << false << QStringList() << QSize(1999, 480);
-    QTest::newRow("530 millimeters refused") << int { kMillimeters } << "530"
-                                             << "127" << true << QStringList({ "529.1666", "127" }) << QSize();
-    QTest::newRow("530 x 530 Sentimeters refused")
-        << int { kCentimeters } << "530"
-        << "530" << true << QStringList({ "52.91666", "52.91666" }) << QSize();
-    QTest::newRow("twips round to whole pixels") << int { kTwips } << "100"
+    QTest::newRow("530 millimeters refused") << int{kMillimeters} << "530"
+                                             << "127" << true << QStringList({"529.1666", "127"}) << QSize();
+    QTest::newRow("530 x 530 Sentimeters refused") << int{kCentimeters} << "530"
+                                                   << "530" << true << QStringList({"52.91666", "52.91666"}) << QSize();
+    QTest::newRow("twips round to whole pixels") << int{kTwips} << "100"
                                                  << "7200" << false << QStringList() << QSize(7, 480);
-    QTest::newRow("0 accepted, one pixel kept") << int { kPixels } << "0"
+    QTest::newRow("0 accepted, one pixel kept") << int{kPixels} << "0"
                                                 << "0" << false << QStringList() << QSize(1, 1);
 }
 
@@ -214,7 +204,7 @@ void TestResize::okAppliesOrRefuses()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
-    QCOMPARE(int { d.OldIndex }, unit);
+    QCOMPARE(int{d.OldIndex}, unit);
     Type(d.txtWidth, width);
     Type(d.txtHeight, height);
     QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -227,7 +217,7 @@ void TestResize::okAppliesOrRefuses()
         QCOMPARE(fixture.boxes[0].style, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
         QCOMPARE(fixture.boxes[0].title, QStringLiteral("Tesmar_Gyrano"));
         QVERIFY(d.isVisible());
-        QCOMPARE(d.result(), int { QDialog::Rejected });
+        QCOMPARE(d.result(), int{QDialog::Rejected});
         QCOMPARE(Inner(f.Pic()), before);
         QCOMPARE(Inner(f.Pic1()), before);
         QCOMPARE(Inner(f.Picture1()), kept.undoSize);
@@ -240,7 +230,7 @@ void TestResize::okAppliesOrRefuses()
     }
     QVERIFY(fixture.boxes.isEmpty());
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.result(), int { QDialog::Accepted });
+    QCOMPARE(d.result(), int{QDialog::Accepted});
     QCOMPARE(Inner(f.Pic()), area);
     QCOMPARE(Inner(f.Pic1()), area);
     QCOMPARE(Inner(f.Picture1()), area);
@@ -255,7 +245,7 @@ void TestResize::unchangedOkKeepsCanvas()
     for (int opening = 0; opening < 3; ++opening) {
         frmResize d(&f);
         d.cmdOK_Click();
-        QCOMPARE(d.result(), int { QDialog::Accepted });
+        QCOMPARE(d.result(), int{QDialog::Accepted});
     }
     QCOMPARE(Inner(f.Pic()), before);
     QCOMPARE(Inner(f.Pic1()), before);
@@ -266,13 +256,13 @@ void TestResize::unitSwitching_data()
     QTest::addColumn<int>("unit");
     QTest::addColumn<QStringList>("shown");
     // 480 x 480 pixels at 15 twips per pixel.
-    QTest::newRow("Twips") << int { kTwips } << QStringList({ "7200", "7200" });
-    QTest::newRow("Poinst") << int { kPoints } << QStringList({ "360", "360" });
-    QTest::newRow("Pixels again") << int { kPixels } << QStringList({ "480", "480" });
-    QTest::newRow("Characters: 120 wide, 240 high") << int { kCharacters } << QStringList({ "60", "30" });
-    QTest::newRow("Inches") << int { kInches } << QStringList({ "5", "5" });
-    QTest::newRow("Millimeters") << int { kMillimeters } << QStringList({ "127", "127" });
-    QTest::newRow("Sentimeters") << int { kCentimeters } << QStringList({ "12.7", "12.7" });
+    QTest::newRow("Twips") << int{kTwips} << QStringList({"7200", "7200"});
+    QTest::newRow("Poinst") << int{kPoints} << QStringList({"360", "360"});
+    QTest::newRow("Pixels again") << int{kPixels} << QStringList({"480", "480"});
+    QTest::newRow("Characters: 120 wide, 240 high") << int{kCharacters} << QStringList({"60", "30"});
+    QTest::newRow("Inches") << int{kInches} << QStringList({"5", "5"});
+    QTest::newRow("Millimeters") << int{kMillimeters} << QStringList({"127", "127"});
+    QTest::newRow("Sentimeters") << int{kCentimeters} << QStringList({"12.7", "12.7"});
 }
 
 void TestResize::unitSwitching()
@@ -287,7 +277,7 @@ void TestResize::unitSwitching()
     Type(d.txtHeight, "480");
     ChooseUnit(d.cmbScaleMode, static_cast<int16_t>(unit));
     QCOMPARE(Fields(d), LocalNumbers(shown));
-    QCOMPARE(int { d.OldIndex }, unit);
+    QCOMPARE(int{d.OldIndex}, unit);
     QCOMPARE(d.cmbScaleMode->currentText(), QString::fromLatin1(UnitList()[unit - 1].text));
     // Accepting in that unit gives the same canvas as in pixels.
     d.cmdOK_Click();
@@ -303,12 +293,12 @@ void TestResize::roundingCarriesAcrossSwitches()
     Type(d.txtWidth, "10");
     Type(d.txtHeight, "7");
     ChooseUnit(d.cmbScaleMode, kCentimeters);
-    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "0.2645833", "0.1852083" })));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({"0.2645833", "0.1852083"})));
     ChooseUnit(d.cmbScaleMode, kPixels);
-    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "9.999998", "6.999999" })));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({"9.999998", "6.999999"})));
     // Re-selecting the unit in force only re-writes the numbers.
     QVERIFY(d.LoadSize(kPixels));
-    QCOMPARE(Fields(d), LocalNumbers(QStringList({ "9.999998", "6.999999" })));
+    QCOMPARE(Fields(d), LocalNumbers(QStringList({"9.999998", "6.999999"})));
     d.cmdOK_Click();
     QVERIFY(fixture.boxes.isEmpty());
     QCOMPARE(Inner(f.Pic()), QSize(10, 7));
@@ -323,7 +313,7 @@ void TestResize::samePickReformats()
     Type(d.txtWidth, "007");
     Type(d.txtHeight, "0480");
     ChooseUnit(d.cmbScaleMode, kPixels);
-    QCOMPARE(Fields(d), QStringList({ "7", "480" }));
+    QCOMPARE(Fields(d), QStringList({"7", "480"}));
 }
 
 void TestResize::notANumberIsRefused_data()
@@ -374,7 +364,7 @@ void TestResize::notANumberIsRefused()
     QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Wrong format!"));
     QCOMPARE(fixture.boxes[0].style, MessageBox::kCritical | MessageBox::kSystemModal);
     // Neither field is converted and the list still names the fields' unit.
-    QCOMPARE(Fields(d), QStringList({ width, height }));
+    QCOMPARE(Fields(d), QStringList({width, height}));
     QCOMPARE(d.OldIndex, kPixels);
     QCOMPARE(d.cmbScaleMode->currentText(), QStringLiteral("Pixels"));
     QCOMPARE(d.focusWidget(), badField == QLatin1String("txtWidth") ? d.txtWidth : d.txtHeight);
@@ -413,7 +403,7 @@ void TestResize::leavingChangesNothing()
     else
         QTest::keyClick(d.txtWidth, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.result(), int { QDialog::Rejected });
+    QCOMPARE(d.result(), int{QDialog::Rejected});
     QVERIFY(fixture.boxes.isEmpty());
     QCOMPARE(Inner(f.Pic()), before);
     QCOMPARE(f.Pic1().Image(), kept.canvas);
@@ -523,7 +513,7 @@ void TestResize::typing()
     QFETCH(QString, result);
     frmMain& f = fixture.StartUp();
     frmResize d(&f);
-    for (QLineEdit* field : { d.txtWidth, d.txtHeight }) {
+    for (QLineEdit* field : {d.txtWidth, d.txtHeight}) {
         field->setText(LocalNumber(start));
         field->end(false);
         for (QChar c : keys) {
@@ -551,9 +541,9 @@ void TestResize::limitTextPassesItsOwnCheck()
     // the limit up to its last digit.
     QFETCH(float, twipsPerPixel);
     SetTwipsPerPixel(twipsPerPixel, twipsPerPixel);
-    for (float limit : { FieldLimits::kCanvasLimitPixels, FieldLimits::kCenterLimitPixels }) {
+    for (float limit : {FieldLimits::kCanvasLimitPixels, FieldLimits::kCenterLimitPixels}) {
         for (const UnitEntry& unit : UnitList()) {
-            for (Axis axis : { Axis::Horizontal, Axis::Vertical }) {
+            for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
                 const QString text = FieldLimits::LimitText(limit, unit.mode, axis);
                 float value = 0;
                 QVERIFY(FieldLimits::ReadField(text, value));

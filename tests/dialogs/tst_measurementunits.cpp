@@ -28,13 +28,20 @@ void TestMeasurementUnits::fourHundredEightyPixels_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
-    QTest::newRow("Twips") << int{kTwips} << "7200" << "7200";
-    QTest::newRow("Poinst") << int{kPoints} << "360" << "360";
-    QTest::newRow("Pixels") << int{kPixels} << "480" << "480";
-    QTest::newRow("Characters") << int{kCharacters} << "60" << "30";
-    QTest::newRow("Inches") << int{kInches} << "5" << "5";
-    QTest::newRow("Millimeters") << int{kMillimeters} << "127" << "127";
-    QTest::newRow("Sentimeters") << int{kCentimeters} << "12.7" << "12.7";
+    QTest::newRow("Twips") << int{kTwips} << "7200"
+                           << "7200";
+    QTest::newRow("Poinst") << int{kPoints} << "360"
+                            << "360";
+    QTest::newRow("Pixels") << int{kPixels} << "480"
+                            << "480";
+    QTest::newRow("Characters") << int{kCharacters} << "60"
+                                << "30";
+    QTest::newRow("Inches") << int{kInches} << "5"
+                            << "5";
+    QTest::newRow("Millimeters") << int{kMillimeters} << "127"
+                                 << "127";
+    QTest::newRow("Sentimeters") << int{kCentimeters} << "12.7"
+                                 << "12.7";
 }
 
 void TestMeasurementUnits::fourHundredEightyPixels()
@@ -56,17 +63,26 @@ void TestMeasurementUnits::numberToText_data()
     QTest::addColumn<float>("value");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("2000 px in inches") << Convert(2000, kPixels, kInches, Axis::Horizontal) << "C" << "20.83333";
-    QTest::newRow("12.7") << 12.7f << "C" << "12.7";
-    QTest::newRow("whole number") << 3480.0f << "C" << "3480";
-    QTest::newRow("no group separator") << 1234567.0f << "en_US" << "1234567";
-    QTest::newRow("decimal comma") << 12.7f << "de_DE" << "12,7";
-    QTest::newRow("German, no group separator") << 6915.0f << "de_DE" << "6915";
-    QTest::newRow("Arabic digits stay ASCII") << 3480.0f << "ar_EG" << "3480";
+    QTest::newRow("2000 px in inches") << Convert(2000, kPixels, kInches, Axis::Horizontal) << "C"
+                                       << "20.83333";
+    QTest::newRow("12.7") << 12.7f << "C"
+                          << "12.7";
+    QTest::newRow("whole number") << 3480.0f << "C"
+                                  << "3480";
+    QTest::newRow("no group separator") << 1234567.0f << "en_US"
+                                        << "1234567";
+    QTest::newRow("decimal comma") << 12.7f << "de_DE"
+                                   << "12,7";
+    QTest::newRow("German, no group separator") << 6915.0f << "de_DE"
+                                                << "6915";
+    QTest::newRow("Arabic digits stay ASCII") << 3480.0f << "ar_EG"
+                                              << "3480";
     QTest::newRow("Arabic decimal separator") << 12.7f << "ar_EG" << QStringLiteral("12\u066B7");
     QTest::newRow("Persian digits stay ASCII") << -6915.5f << "fa_IR" << QStringLiteral("-6915\u066B5");
-    QTest::newRow("Swedish minus stays ASCII") << -2.5f << "sv_SE" << "-2,5";
-    QTest::newRow("exponent stays ASCII") << 1.5e-9f << "sv_SE" << "1,5e-09";
+    QTest::newRow("Swedish minus stays ASCII") << -2.5f << "sv_SE"
+                                               << "-2,5";
+    QTest::newRow("exponent stays ASCII") << 1.5e-9f << "sv_SE"
+                                          << "1,5e-09";
 }
 
 void TestMeasurementUnits::numberToText()

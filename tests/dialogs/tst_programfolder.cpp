@@ -6,11 +6,11 @@
 #include "dialogs/frmExamples.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "mainwindow/MainWindowFixture.h"
 #include "TestSupport.h"
+#include "mainwindow/MainWindowFixture.h"
 
 #include "canvas/PictureBox.h"
 #include "mainwindow/ColorButton.h"
@@ -53,8 +53,10 @@ void TestMainCanvas::pointerReadOut_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("fraction");
-    QTest::newRow("C") << "C" << "X: 120.5, Y: -2";
-    QTest::newRow("Swedish: ASCII minus sign") << "sv_SE" << "X: 120,5, Y: -2";
+    QTest::newRow("C") << "C"
+                       << "X: 120.5, Y: -2";
+    QTest::newRow("Swedish: ASCII minus sign") << "sv_SE"
+                                               << "X: 120,5, Y: -2";
     QTest::newRow("Arabic: ASCII digits") << "ar_EG" << QStringLiteral("X: 120\u066B5, Y: -2");
 }
 
@@ -182,8 +184,8 @@ void TestMainCanvas::dragDuringRun()
         if (f.Pic().ScaleMode() != PictureSurface::kScalePixels || f.Pic().Left() != 0)
             return;
         QTest::mousePress(f.PicBox, Qt::LeftButton, {}, QPoint(200, 200));
-        QMouseEvent move(QEvent::MouseMove, QPointF(180, 190), f.PicBox->mapToGlobal(QPointF(180, 190)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(180, 190), f.PicBox->mapToGlobal(QPointF(180, 190)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(f.PicBox, &move);
         QTest::mouseRelease(f.PicBox, Qt::LeftButton, {}, QPoint(180, 190));
     });

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "mainwindow/MainWindowFixture.h"
 #include "TestSupport.h"
+#include "mainwindow/MainWindowFixture.h"
 
 #include "canvas/PictureFile.h"
 #include "dialogs/frmExamples.h"
@@ -775,8 +775,7 @@ void TestMainFiles::realFileDialogs()
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Load picture..."));
     QCOMPARE(seen[0].filters.size(), 9);
-    QCOMPARE(seen[0].filters[0],
-             QStringLiteral("All pictures file (*.jpg *.gif *.bmp *.ico *.cur *.rle *.emf *.wmf)"));
+    QCOMPARE(seen[0].filters[0], QStringLiteral("All pictures file (*.jpg *.gif *.bmp *.ico *.cur *.rle *.emf *.wmf)"));
     QCOMPARE(seen[0].filters[3], QStringLiteral("Bitmap files (*.bmp) (*.bmp*)"));
     QCOMPARE(seen[0].selectedFilter, QStringLiteral("All pictures file"));
     QCOMPARE(seen[0].suffix, QString()); // a pattern list is no default extension

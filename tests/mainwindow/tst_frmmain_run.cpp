@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "mainwindow/MainWindowFixture.h"
 #include "TestSupport.h"
+#include "mainwindow/MainWindowFixture.h"
 
 #include "core/CurveGeometry.h"
 #include "dialogs/frmColors.h"

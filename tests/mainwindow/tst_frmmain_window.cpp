@@ -9,14 +9,14 @@
 #include "platform/Twips.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QScreen>
-#include <QPushButton>
-#include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -68,19 +68,45 @@ void TestMainWindow::penWidth_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
-    QTest::newRow("> at 9 changes nothing") << "9" << ">" << "9" << 9;
-    QTest::newRow("< at 1 changes nothing") << "1" << "<" << "1" << 1;
-    QTest::newRow("> from 3") << "3" << ">" << "4" << 4;
-    QTest::newRow("< from 3") << "3" << "<" << "2" << 2;
-    QTest::newRow("typing 0 does nothing") << "" << "type 0" << "" << 1;
-    QTest::newRow("typing a letter does nothing") << "" << "type q" << "" << 1;
-    QTest::newRow("typing 7 into an empty box") << "" << "type 7" << "7" << 7;
-    QTest::newRow("one digit at most") << "3" << "type 5" << "3" << 3;
-    QTest::newRow("deleting the digit") << "4" << "backspace" << "" << 1;
-    QTest::newRow("a paste keeps one character") << "4" << "paste 73" << "7" << 7;
-    QTest::newRow("a paste into a full box adds nothing") << "4" << "paste+ 73" << "4" << 4;
-    QTest::newRow("a drop keeps one character") << "" << "drop 58" << "5" << 5;
-    QTest::newRow("a pasted letter counts as empty") << "4" << "paste x!" << "x" << 1;
+    QTest::newRow("> at 9 changes nothing") << "9"
+                                            << ">"
+                                            << "9" << 9;
+    QTest::newRow("< at 1 changes nothing") << "1"
+                                            << "<"
+                                            << "1" << 1;
+    QTest::newRow("> from 3") << "3"
+                              << ">"
+                              << "4" << 4;
+    QTest::newRow("< from 3") << "3"
+                              << "<"
+                              << "2" << 2;
+    QTest::newRow("typing 0 does nothing") << ""
+                                           << "type 0"
+                                           << "" << 1;
+    QTest::newRow("typing a letter does nothing") << ""
+                                                  << "type q"
+                                                  << "" << 1;
+    QTest::newRow("typing 7 into an empty box") << ""
+                                                << "type 7"
+                                                << "7" << 7;
+    QTest::newRow("one digit at most") << "3"
+                                       << "type 5"
+                                       << "3" << 3;
+    QTest::newRow("deleting the digit") << "4"
+                                        << "backspace"
+                                        << "" << 1;
+    QTest::newRow("a paste keeps one character") << "4"
+                                                 << "paste 73"
+                                                 << "7" << 7;
+    QTest::newRow("a paste into a full box adds nothing") << "4"
+                                                          << "paste+ 73"
+                                                          << "4" << 4;
+    QTest::newRow("a drop keeps one character") << ""
+                                                << "drop 58"
+                                                << "5" << 5;
+    QTest::newRow("a pasted letter counts as empty") << "4"
+                                                     << "paste x!"
+                                                     << "x" << 1;
 }
 
 void TestMainWindow::penWidth()
@@ -177,20 +203,20 @@ void TestMainWindow::canvasRules_data()
     QTest::addColumn<QList<float>>("in");
     QTest::addColumn<float>("left");
     QTest::addColumn<float>("top");
-    QTest::newRow("gap right of a wide canvas") << QList<float>{9000, 3000, 9060, 3060, -3000, 0, 7000, 4000}
-                                                << -2060.0f << 0.0f;
-    QTest::newRow("gap below a tall canvas") << QList<float>{3000, 6000, 3060, 6060, 0, -2500, 7000, 4000} << 0.0f
-                                             << -2060.0f;
-    QTest::newRow("exactly as wide as the viewport stays") << QList<float>{7000, 3000, 7060, 3060, -100, 0, 7000, 4000}
-                                                           << -100.0f << 0.0f;
-    QTest::newRow("narrow canvas back to the left") << QList<float>{3000, 3000, 3060, 3060, 500, 0, 7000, 4000} << 0.0f
-                                                    << 0.0f;
-    QTest::newRow("short canvas back to the top") << QList<float>{3000, 3000, 3060, 3060, 0, 600, 7000, 4000} << 0.0f
-                                                  << 0.0f;
+    QTest::newRow("gap right of a wide canvas")
+        << QList<float>{9000, 3000, 9060, 3060, -3000, 0, 7000, 4000} << -2060.0f << 0.0f;
+    QTest::newRow("gap below a tall canvas")
+        << QList<float>{3000, 6000, 3060, 6060, 0, -2500, 7000, 4000} << 0.0f << -2060.0f;
+    QTest::newRow("exactly as wide as the viewport stays")
+        << QList<float>{7000, 3000, 7060, 3060, -100, 0, 7000, 4000} << -100.0f << 0.0f;
+    QTest::newRow("narrow canvas back to the left")
+        << QList<float>{3000, 3000, 3060, 3060, 500, 0, 7000, 4000} << 0.0f << 0.0f;
+    QTest::newRow("short canvas back to the top")
+        << QList<float>{3000, 3000, 3060, 3060, 0, 600, 7000, 4000} << 0.0f << 0.0f;
     QTest::newRow("narrow canvas reaching past the edge stays")
         << QList<float>{3000, 3000, 3060, 3060, 5000, 0, 7000, 4000} << 5000.0f << 0.0f;
-    QTest::newRow("wide canvas without a gap stays") << QList<float>{9000, 3000, 9060, 3060, -1000, 0, 7000, 4000}
-                                                     << -1000.0f << 0.0f;
+    QTest::newRow("wide canvas without a gap stays")
+        << QList<float>{9000, 3000, 9060, 3060, -1000, 0, 7000, 4000} << -1000.0f << 0.0f;
     QTest::newRow("right edge exactly at the viewport stays")
         << QList<float>{9000, 3000, 9060, 3060, -2060, 0, 7000, 4000} << -2060.0f << 0.0f;
 }
@@ -284,14 +310,14 @@ void TestMainWindow::startPlace_data()
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QRect>("outer");
-    QTest::newRow("no frame: grown to the minimum") << QSize(0, 0) << QRect(0, 0, 1920, 1080)
-                                                    << QRect(650, 300, 620, 480);
-    QTest::newRow("a frame that covers the minimum") << QSize(10, 38) << QRect(0, 0, 1920, 1080)
-                                                     << QRect(646, 293, 627, 493);
-    QTest::newRow("a thin frame: grown in width only") << QSize(2, 30) << QRect(0, 0, 1920, 1080)
-                                                       << QRect(650, 297, 620, 485);
-    QTest::newRow("centred in the area a panel leaves") << QSize(10, 38) << QRect(0, 40, 1920, 1040)
-                                                        << QRect(646, 313, 627, 493);
+    QTest::newRow("no frame: grown to the minimum")
+        << QSize(0, 0) << QRect(0, 0, 1920, 1080) << QRect(650, 300, 620, 480);
+    QTest::newRow("a frame that covers the minimum")
+        << QSize(10, 38) << QRect(0, 0, 1920, 1080) << QRect(646, 293, 627, 493);
+    QTest::newRow("a thin frame: grown in width only")
+        << QSize(2, 30) << QRect(0, 0, 1920, 1080) << QRect(650, 297, 620, 485);
+    QTest::newRow("centred in the area a panel leaves")
+        << QSize(10, 38) << QRect(0, 40, 1920, 1040) << QRect(646, 313, 627, 493);
 }
 
 void TestMainWindow::startPlace()

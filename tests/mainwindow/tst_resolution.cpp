@@ -27,10 +27,22 @@ struct Expected {
 };
 
 // Design twips over the twips per pixel, halves to even.
-const Expected kAt144{144, QRect(204, 72, 698, 410), QRect(24, 72, 146, 38), QSize(392, 168), QSize(772, 388),
-                      QPoint(349, 205), QSize(574, 460), QSize(501, 556)};
-const Expected kAt96{96, QRect(136, 48, 465, 273), QRect(16, 48, 97, 25), QSize(468, 272), QSize(848, 492),
-                     QPoint(232, 136), QSize(383, 307), QSize(334, 371)};
+const Expected kAt144{144,
+                      QRect(204, 72, 698, 410),
+                      QRect(24, 72, 146, 38),
+                      QSize(392, 168),
+                      QSize(772, 388),
+                      QPoint(349, 205),
+                      QSize(574, 460),
+                      QSize(501, 556)};
+const Expected kAt96{96,
+                     QRect(136, 48, 465, 273),
+                     QRect(16, 48, 97, 25),
+                     QSize(468, 272),
+                     QSize(848, 492),
+                     QPoint(232, 136),
+                     QSize(383, 307),
+                     QSize(334, 371)};
 } // namespace
 
 // Runs at a desktop's 144 dpi, set through the environment as a desktop sets it. With
