@@ -28,7 +28,7 @@ namespace {
 // The full corpus lies outside the tree and is optional; the pictures in the tree
 // are a public-domain part of it and are always read.
 const QString kCorpus = QStringLiteral(GYRANO_SHARED_DIR "/corpus/pictures");
-const QString kTestData = QStringLiteral(GYRANO_TEST_DATA);
+const QString kTestData = QStringLiteral(GYRANO_DATA_DIR);
 const QString kBmpSuite = kTestData + QStringLiteral("/bmpsuite");
 const char kNoCorpus[] = "The full picture corpus is not there (" GYRANO_SHARED_DIR "/corpus/pictures); "
                          "only the pictures in tests/data were read.";

@@ -655,7 +655,7 @@ void TestMainFiles::unreadableFileChangesNothing()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("BM this is not a picture at all");
     } else if (kind == QLatin1String("huge")) {
-        QVERIFY(QFile::copy(QStringLiteral(GYRANO_TEST_DATA "/regressions/rle8-bomb-11585.bmp"), path));
+        QVERIFY(QFile::copy(QStringLiteral(GYRANO_DATA_DIR "/regressions/rle8-bomb-11585.bmp"), path));
     } else {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
