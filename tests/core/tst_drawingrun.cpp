@@ -44,6 +44,17 @@ public:
             onPump(pumps);
     }
 
+    // A run at this pen width on both surfaces, in the mode that width takes.
+    void Draw(int width)
+    {
+        pic.SetDrawWidth(static_cast<int16_t>(width));
+        pic1.SetDrawWidth(static_cast<int16_t>(width));
+        if (width == 1)
+            mdlGyrano::DrawCurvePixels(*this);
+        else
+            mdlGyrano::DrawCurvePen(*this);
+    }
+
     PictureSurface pic;
     PictureSurface pic1;
     RunInputs inputs{50, 32, 10, 0};
@@ -360,8 +371,6 @@ void TestDrawingRun::workersDrawTheSamePoints()
     App().GraphicLevel = 4;
     FakeHost host;
     host.inputs = {50, 32, 10, 0x00FF00};
-    host.pic.SetDrawWidth(static_cast<int16_t>(width));
-    host.pic1.SetDrawWidth(static_cast<int16_t>(width));
     // Between turns the centre moves and the pen grows.
     host.onPump = [&](int pump) {
         if (pump == 5)
@@ -371,10 +380,7 @@ void TestDrawingRun::workersDrawTheSamePoints()
             host.pic1.SetDrawWidth(9);
         }
     };
-    if (width == 1)
-        mdlGyrano::DrawCurvePixels(host);
-    else
-        mdlGyrano::DrawCurvePen(host);
+    host.Draw(width);
     const QImage expected = EveryPoint(
         host.inputs, 4, [](int turn) { return QPoint(turn <= 5 ? 232 : 200, 136); },
         [width](int turn) { return turn <= 9 ? width : 9; });
@@ -442,16 +448,11 @@ void TestDrawingRun::eachTurnShowsWhatItDrew()
     App().CenterY = centre.y();
     FakeHost host;
     host.inputs = {50, 32, 10, 0x0000FF};
-    host.pic.SetDrawWidth(static_cast<int16_t>(width));
-    host.pic1.SetDrawWidth(static_cast<int16_t>(width));
     QList<QRect> shown;
     QList<QRect> shown1;
     connect(&host.pic, &PictureSurface::Changed, this, [&](const QRect& area) { shown << area; });
     connect(&host.pic1, &PictureSurface::Changed, this, [&](const QRect& area) { shown1 << area; });
-    if (width == 1)
-        mdlGyrano::DrawCurvePixels(host);
-    else
-        mdlGyrano::DrawCurvePen(host);
+    host.Draw(width);
     host.pic1.Refresh();
 
     QList<QRect> expected;
@@ -466,36 +467,26 @@ void TestDrawingRun::eachTurnShowsWhatItDrew()
     QCOMPARE(shown1, QList<QRect>{NonWhiteArea(host.pic1.PersistentImage())});
 }
 
-void TestDrawingRun::surfacesThatDiffer_data()
-{
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("workers");
-    QTest::newRow("pixels") << 1 << 0;
-    QTest::newRow("pixels, two workers") << 1 << 2;
-    QTest::newRow("pen") << 5 << 0;
-    QTest::newRow("pen, two workers") << 5 << 2;
-}
-
 // Pic1 smaller than Pic, then in other scale units: each gets its own clipping and
 // its own dot centres.
+void TestDrawingRun::surfacesThatDiffer_data()
+{
+    workersDrawTheSamePoints_data();
+}
+
 void TestDrawingRun::surfacesThatDiffer()
 {
-    QFETCH(int, width);
     QFETCH(int, workers);
+    QFETCH(int, width);
     TurnOffsetRing::SetWorkersForRun(workers);
     App().GraphicLevel = 4;
     FakeHost host;
     host.inputs = {50, 32, 10, 0x00FF00};
-    host.pic.SetDrawWidth(static_cast<int16_t>(width));
-    host.pic1.SetDrawWidth(static_cast<int16_t>(width));
     host.pic1.SetGeometryPixels(QRect(0, 0, 304, 204));
     const auto centre = [](int) { return QPoint(232, 136); };
     const auto pen = [width](int) { return width; };
     const QImage whole = EveryPoint(host.inputs, 4, centre, pen);
-    if (width == 1)
-        mdlGyrano::DrawCurvePixels(host);
-    else
-        mdlGyrano::DrawCurvePen(host);
+    host.Draw(width);
     QCOMPARE(host.pic.PersistentImage(), whole);
     QCOMPARE(host.pic1.PersistentImage(), whole.copy(0, 0, 300, 200));
     if (width == 1)
