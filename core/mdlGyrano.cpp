@@ -132,6 +132,37 @@ public:
         }
     }
 
+    // Plots every point that points hands to its visitor. The state of the common case
+    // lives in locals here, in registers rather than reloaded after every pixel store.
+    template <typename Points>
+    void PlotAll(Points&& points)
+    {
+        if constexpr (mode == Mode::Pixels) {
+            if (m_alike) {
+                const ApplicationState& app = m_app;
+                const PictureSurface::DirectPixels a = m_a;
+                const PictureSurface::DirectPixels b = m_b;
+                const QRgb rgb = m_rgb;
+                const auto width = static_cast<uint32_t>(a.width);
+                const auto height = static_cast<uint32_t>(a.height);
+                DrawnArea area = m_area;
+                points([&](const CurveOffset& p) {
+                    // The centre is read for every point, as in operator().
+                    const int32_t px = RoundToPixel(app.CenterX + p.x);
+                    const int32_t py = RoundToPixel(app.CenterY + p.y);
+                    if (static_cast<uint32_t>(px) >= width || static_cast<uint32_t>(py) >= height)
+                        return;
+                    Row(a, py)[px] = rgb;
+                    Row(b, py)[px] = rgb;
+                    area.Add(px, py, px, py);
+                });
+                m_area = area;
+                return;
+            }
+        }
+        points([this](const CurveOffset& p) { (*this)(p); });
+    }
+
     // Marks what the turn set, before the surfaces are refreshed.
     void Finish()
     {
@@ -232,12 +263,16 @@ void DrawCurve(DrawingHost& host)
         if (threaded) {
             const TurnOffsets& offsets = ahead->Acquire(i);
             VectorUnit::ClearUpperState();
-            for (const CurveOffset& p : offsets)
-                plot(p);
+            plot.PlotAll([&](auto&& visit) {
+                for (const CurveOffset& p : offsets)
+                    visit(p);
+            });
             ahead->Release(i);
         } else {
             VectorUnit::ClearUpperState();
-            ForEachTurnParameter(i, fixed.step, [&](double t) { plot(CurvePoint(t, R, r, d)); });
+            plot.PlotAll([&](auto&& visit) {
+                ForEachTurnParameter(i, fixed.step, [&](double t) { visit(CurvePoint(t, R, r, d)); });
+            });
         }
         plot.Finish();
         host.TurnDrawn(i, app.CenterX, app.CenterY, pic1.DrawWidth());
