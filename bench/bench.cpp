@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -33,13 +34,14 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kReps = 11;
+constexpr int kReps = 21;
 constexpr int kR = 149;
 constexpr int kr = 80;
 constexpr int kd = 30;
@@ -85,6 +87,33 @@ void PrintFigure(const char* what, const Figure& f)
 {
     std::printf("  %-44s %8.2f ms  (min %.2f, max %.2f)\n", what, f.median, f.min, f.max);
 }
+
+// Keeps this thread on one CPU while it lives, then gives back the CPUs it had, so
+// that a one-thread run and the floor it is compared with share a core and its speed.
+class PinnedToOneCpu
+{
+public:
+    explicit PinnedToOneCpu(int cpu)
+    {
+        m_saved = sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (m_saved)
+            sched_setaffinity(0, sizeof one, &one);
+    }
+    ~PinnedToOneCpu()
+    {
+        if (m_saved)
+            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    PinnedToOneCpu(const PinnedToOneCpu&) = delete;
+    PinnedToOneCpu& operator=(const PinnedToOneCpu&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_saved = false;
+};
 
 // ---- The floor: the curve's points on their own.
 
@@ -367,15 +396,20 @@ double PeakMiB()
 int main(int argc, char* argv[])
 {
     Verdicts verdicts;
-    std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n\n", kR, kr, kd,
+    std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n", kR, kr, kd,
                 kReps);
 
+    // The one-thread figures and their floors are all taken on the CPU the bench started on.
+    const int cpu = std::max(sched_getcpu(), 0);
+    std::optional<PinnedToOneCpu> pinned(std::in_place, cpu);
+    std::printf("One-thread runs and their floors pinned to CPU %d\n\n", cpu);
     // The floors run first, before any toolkit code has touched the CPU's state.
     const Floor pixelFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
                                           [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); });
     const Floor bigFloor = MeasureFloor(kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     const Floor penFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
                                         [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
+    pinned.reset();
     std::printf("Floor: the same points computed and plotted into one image, clean process state\n");
     PrintFigure("pixels, default canvas", pixelFloor.time);
     PrintFigure("pixels, 2000x2000", bigFloor.time);
@@ -413,6 +447,7 @@ int main(int argc, char* argv[])
     f.HScroll1->setValue(1);
 
     TurnOffsetRing::SetWorkersForRun(0);
+    pinned.emplace(cpu);
     const auto pixelFloorDraw = [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); };
     const Paired pixelRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
     PrintFigure("pixels, default canvas, one thread", pixelRun.run);
@@ -425,6 +460,7 @@ int main(int argc, char* argv[])
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));
 
+    pinned.reset();
     TurnOffsetRing::SetWorkersForRun(-1);
     const int workers = TurnOffsetRing::WorkersForRun();
     const Paired threadedRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
@@ -462,7 +498,9 @@ int main(int argc, char* argv[])
     f.HScroll1->setValue(1);
     SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
     TurnOffsetRing::SetWorkersForRun(0);
+    pinned.emplace(cpu);
     const Paired bigRun = MeasurePaired(f, kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    pinned.reset();
     TurnOffsetRing::SetWorkersForRun(-1);
     std::printf("\n");
     PrintFigure("pixels, 2000x2000 centred, one thread", bigRun.run);
