@@ -307,37 +307,42 @@ Figure MeasureRun(frmMain& f)
     return Measure([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); });
 }
 
-// The run again, each repetition next to one of the floor, so that a machine whose
+// The run again, each repetition between two of the floor, so that a machine whose
 // load drifts shows in both. The floor's vector state is made clean before each.
 struct Paired {
     Figure run;
     Figure floor;
-    Figure ratio; // of each repetition to the floor measured just before it
+    Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
 Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
 {
+    const auto floorOnce = [&] {
+        QImage image = WhiteCanvas(width, height);
+        VectorUnit::ClearUpperState();
+        const Clock::time_point start = Clock::now();
+        draw(image);
+        // The image is dropped on return, so it adds nothing to the run's memory.
+        return MsSince(start);
+    };
     std::vector<double> run;
     std::vector<double> floor;
-    std::vector<double> ratio;
-    QImage image;
     for (int i = 0; i <= kReps; ++i) {
-        image = WhiteCanvas(width, height);
-        VectorUnit::ClearUpperState();
-        Clock::time_point start = Clock::now();
-        draw(image);
-        const double floorMs = MsSince(start);
-        image = QImage(); // adds nothing to the run's memory
+        const double floorMs = floorOnce();
         f.cmdClear_Click();
-        start = Clock::now();
+        const Clock::time_point start = Clock::now();
         f.cmdStart->click();
         const double runMs = MsSince(start);
         if (i > 0) {
             floor.push_back(floorMs);
             run.push_back(runMs);
-            ratio.push_back(runMs / floorMs);
         }
     }
+    floor.push_back(floorOnce());
+    std::vector<double> ratio;
+    for (size_t i = 0; i < run.size(); ++i)
+        ratio.push_back(run[i] / ((floor[i] + floor[i + 1]) / 2));
+    floor.pop_back();
     return {Summarise(run), Summarise(floor), Summarise(ratio)};
 }
 
@@ -522,8 +527,8 @@ int main(int argc, char* argv[])
         {"pen-mode ratio", penRun, penFloor, 1.5},
         {"threaded ratio, default canvas", threadedRun, pixelFloor, 0.6},
     };
-    // The verdict pairs each run with the floor measured just before it: on a shared
-    // machine the speed of a core drifts by a third within seconds, and a pair sees the same.
+    // The verdict sets each run against the floors measured just before and after it: on a
+    // shared machine the speed of a core drifts by a third within seconds, and they see the same.
     for (const auto& ratio : ratios) {
         verdicts.Ratio(ratio.label, ratio.run.ratio.median, ratio.target);
         std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
