@@ -18,7 +18,7 @@ namespace {
 std::atomic<int> g_liveWorkers{0};
 std::atomic<int> g_fixedWorkers{-1};
 
-constexpr int kMaxWorkers = 3;
+constexpr int kMaxWorkers = 2;
 // Enough turns ahead that a slow event pump does not leave the workers idle.
 constexpr int kSlotsPerWorker = 4;
 // How long the interface thread polls for a turn a worker is computing, about a

@@ -50,7 +50,7 @@ public:
     // Workers alive in this process, for checking that none outlives its run.
     static int LiveWorkers();
 
-    // How many workers a run uses: up to three, none where only one core is available.
+    // How many workers a run uses: up to two, none where only one core is available.
     static int WorkersForRun();
     // Fixes that number (a negative value restores the automatic choice).
     static void SetWorkersForRun(int workers);
