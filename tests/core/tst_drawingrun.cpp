@@ -359,6 +359,7 @@ void TestDrawingRun::workersDrawTheSamePoints_data()
     QTest::newRow("pixels, computed on this thread") << 0 << 1;
     QTest::newRow("pixels, one worker") << 1 << 1;
     QTest::newRow("pixels, two workers") << 2 << 1;
+    QTest::newRow("pixels, three workers") << 3 << 1;
     QTest::newRow("pen, computed on this thread") << 0 << 5;
     QTest::newRow("pen, two workers") << 2 << 5;
 }
