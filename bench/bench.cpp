@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -33,13 +34,14 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kReps = 11;
+constexpr int kReps = 21;
 constexpr int kR = 149;
 constexpr int kr = 80;
 constexpr int kd = 30;
@@ -85,6 +87,33 @@ void PrintFigure(const char* what, const Figure& f)
 {
     std::printf("  %-44s %8.2f ms  (min %.2f, max %.2f)\n", what, f.median, f.min, f.max);
 }
+
+// Keeps this thread on one CPU while it lives, then gives back the CPUs it had, so
+// that a one-thread run and the floor it is compared with share a core and its speed.
+class PinnedToOneCpu
+{
+public:
+    explicit PinnedToOneCpu(int cpu)
+    {
+        m_saved = sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (m_saved)
+            sched_setaffinity(0, sizeof one, &one);
+    }
+    ~PinnedToOneCpu()
+    {
+        if (m_saved)
+            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    PinnedToOneCpu(const PinnedToOneCpu&) = delete;
+    PinnedToOneCpu& operator=(const PinnedToOneCpu&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_saved = false;
+};
 
 // ---- The floor: the curve's points on their own.
 
@@ -278,37 +307,42 @@ Figure MeasureRun(frmMain& f)
     return Measure([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); });
 }
 
-// The run again, each repetition next to one of the floor, so that a machine whose
+// The run again, each repetition between two of the floor, so that a machine whose
 // load drifts shows in both. The floor's vector state is made clean before each.
 struct Paired {
     Figure run;
     Figure floor;
-    Figure ratio; // of each repetition to the floor measured just before it
+    Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
 Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
 {
+    const auto floorOnce = [&] {
+        QImage image = WhiteCanvas(width, height);
+        VectorUnit::ClearUpperState();
+        const Clock::time_point start = Clock::now();
+        draw(image);
+        // The image is dropped on return, so it adds nothing to the run's memory.
+        return MsSince(start);
+    };
     std::vector<double> run;
     std::vector<double> floor;
-    std::vector<double> ratio;
-    QImage image;
     for (int i = 0; i <= kReps; ++i) {
-        image = WhiteCanvas(width, height);
-        VectorUnit::ClearUpperState();
-        Clock::time_point start = Clock::now();
-        draw(image);
-        const double floorMs = MsSince(start);
-        image = QImage(); // adds nothing to the run's memory
+        const double floorMs = floorOnce();
         f.cmdClear_Click();
-        start = Clock::now();
+        const Clock::time_point start = Clock::now();
         f.cmdStart->click();
         const double runMs = MsSince(start);
         if (i > 0) {
             floor.push_back(floorMs);
             run.push_back(runMs);
-            ratio.push_back(runMs / floorMs);
         }
     }
+    floor.push_back(floorOnce());
+    std::vector<double> ratio;
+    for (size_t i = 0; i < run.size(); ++i)
+        ratio.push_back(run[i] / ((floor[i] + floor[i + 1]) / 2));
+    floor.pop_back();
     return {Summarise(run), Summarise(floor), Summarise(ratio)};
 }
 
@@ -367,15 +401,20 @@ double PeakMiB()
 int main(int argc, char* argv[])
 {
     Verdicts verdicts;
-    std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n\n", kR, kr, kd,
+    std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n", kR, kr, kd,
                 kReps);
 
+    // The one-thread figures and their floors are all taken on the CPU the bench started on.
+    const int cpu = std::max(sched_getcpu(), 0);
+    std::optional<PinnedToOneCpu> pinned(std::in_place, cpu);
+    std::printf("One-thread runs and their floors pinned to CPU %d\n\n", cpu);
     // The floors run first, before any toolkit code has touched the CPU's state.
     const Floor pixelFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
                                           [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); });
     const Floor bigFloor = MeasureFloor(kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     const Floor penFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
                                         [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
+    pinned.reset();
     std::printf("Floor: the same points computed and plotted into one image, clean process state\n");
     PrintFigure("pixels, default canvas", pixelFloor.time);
     PrintFigure("pixels, 2000x2000", bigFloor.time);
@@ -413,6 +452,7 @@ int main(int argc, char* argv[])
     f.HScroll1->setValue(1);
 
     TurnOffsetRing::SetWorkersForRun(0);
+    pinned.emplace(cpu);
     const auto pixelFloorDraw = [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); };
     const Paired pixelRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
     PrintFigure("pixels, default canvas, one thread", pixelRun.run);
@@ -425,6 +465,7 @@ int main(int argc, char* argv[])
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));
 
+    pinned.reset();
     TurnOffsetRing::SetWorkersForRun(-1);
     const int workers = TurnOffsetRing::WorkersForRun();
     const Paired threadedRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
@@ -462,7 +503,9 @@ int main(int argc, char* argv[])
     f.HScroll1->setValue(1);
     SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
     TurnOffsetRing::SetWorkersForRun(0);
+    pinned.emplace(cpu);
     const Paired bigRun = MeasurePaired(f, kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    pinned.reset();
     TurnOffsetRing::SetWorkersForRun(-1);
     std::printf("\n");
     PrintFigure("pixels, 2000x2000 centred, one thread", bigRun.run);
@@ -484,8 +527,8 @@ int main(int argc, char* argv[])
         {"pen-mode ratio", penRun, penFloor, 1.5},
         {"threaded ratio, default canvas", threadedRun, pixelFloor, 0.6},
     };
-    // The verdict pairs each run with the floor measured just before it: on a shared
-    // machine the speed of a core drifts by a third within seconds, and a pair sees the same.
+    // The verdict sets each run against the floors measured just before and after it: on a
+    // shared machine the speed of a core drifts by a third within seconds, and they see the same.
     for (const auto& ratio : ratios) {
         verdicts.Ratio(ratio.label, ratio.run.ratio.median, ratio.target);
         std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",

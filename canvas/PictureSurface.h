@@ -107,6 +107,33 @@ public:
         MarkDirty(x, y, x, y);
     }
 
+    // The buffer as PrepareDirectWrite left it, for a loop that sets many pixels itself
+    // and then says with MarkDrawn what it set.
+    struct DirectPixels {
+        uchar* bits;
+        qsizetype stride;
+        int width;
+        int height;
+    };
+    DirectPixels Pixels() const { return {m_bits, m_stride, m_width, m_height}; }
+    // Pixels set through Pixels(), a rectangle with both corners inclusive, for the next Refresh.
+    void MarkDrawn(int x1, int y1, int x2, int y2) { MarkDirty(x1, y1, x2, y2); }
+
+    // Row extents of the round dot of the current DrawWidth, relative to its centre pixel.
+    struct DotRow {
+        int dy;
+        int x1;
+        int x2;
+    };
+    const std::vector<DotRow>& DotRows() const { return m_dot; }
+    // Whether PSet centres and clips its dots here exactly as it does on other.
+    bool DotsAsOn(const PictureSurface& other) const
+    {
+        return m_scaleMode == other.m_scaleMode && m_scaleWidth == other.m_scaleWidth
+               && m_scaleHeight == other.m_scaleHeight && m_image.size() == other.m_image.size()
+               && m_drawWidth == other.m_drawWidth;
+    }
+
     // A round dot of DrawWidth pixels centred on (x, y), in scale units.
     void PSet(float x, float y, OleColor colour);
     // The pixel PSet centres its dot on; inline for the per-point test of a run.
@@ -195,12 +222,6 @@ private:
     float m_currentX = 0;
     float m_currentY = 0;
     QFont m_font;
-    // Row extents of the round dot of the current DrawWidth, relative to its centre pixel.
-    struct DotRow {
-        int dy;
-        int x1;
-        int x2;
-    };
     std::vector<DotRow> m_dot;
     int m_dirtyLeft;
     int m_dirtyTop;

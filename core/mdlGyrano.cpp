@@ -8,6 +8,8 @@
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -28,6 +30,28 @@ void WrapUp(DrawingHost& host)
     host.Pic().SetAutoRedraw(true);
 }
 
+// What a turn has set, as one rectangle: both surfaces get the same pixels when
+// they are alike, so it is marked on each once per turn rather than per pixel.
+struct DrawnArea {
+    int left = INT_MAX;
+    int top = INT_MAX;
+    int right = INT_MIN;
+    int bottom = INT_MIN;
+
+    void Add(int x1, int y1, int x2, int y2)
+    {
+        left = std::min(left, x1);
+        top = std::min(top, y1);
+        right = std::max(right, x2);
+        bottom = std::max(bottom, y2);
+    }
+    void MarkOn(PictureSurface& s) const
+    {
+        if (left <= right)
+            s.MarkDrawn(left, top, right, bottom);
+    }
+};
+
 // Plots the points of one turn onto Pic and Pic1. Lives for one turn: the event
 // pump between turns may replace either surface, its width or its image.
 template <Mode mode>
@@ -39,9 +63,29 @@ public:
         , m_pic(pic)
         , m_pic1(pic1)
         , m_colour(colour)
+        , m_rgb(OleToRgb(colour))
     {
         pic.PrepareDirectWrite();
         pic1.PrepareDirectWrite();
+        m_a = pic.Pixels();
+        m_b = pic1.Pixels();
+        if constexpr (mode == Mode::Pixels) {
+            m_alike = m_a.width == m_b.width && m_a.height == m_b.height;
+        } else {
+            // Within a turn nothing else draws and width, scale and size stay as they are.
+            const auto& rows = pic.DotRows();
+            m_alike = pic.DotsAsOn(pic1) && !rows.empty();
+            if (m_alike) {
+                m_rows = rows.data();
+                m_rowCount = rows.size();
+                m_dotTop = rows.front().dy;
+                m_dotBottom = rows.back().dy;
+                for (const auto& row : rows) {
+                    m_dotLeft = std::min(m_dotLeft, row.x1);
+                    m_dotRight = std::max(m_dotRight, row.x2);
+                }
+            }
+        }
     }
 
     void operator()(const CurveOffset& p)
@@ -52,14 +96,31 @@ public:
         if constexpr (mode == Mode::Pixels) {
             const int32_t px = RoundToPixel(x);
             const int32_t py = RoundToPixel(y);
-            m_pic.SetPixelV(px, py, m_colour);
-            m_pic1.SetPixelV(px, py, m_colour);
+            if (!m_alike) {
+                m_pic.SetPixelV(px, py, m_colour);
+                m_pic1.SetPixelV(px, py, m_colour);
+                return;
+            }
+            if (static_cast<uint32_t>(px) >= static_cast<uint32_t>(m_a.width)
+                || static_cast<uint32_t>(py) >= static_cast<uint32_t>(m_a.height))
+                return;
+            Row(m_a, py)[px] = m_rgb;
+            Row(m_b, py)[px] = m_rgb;
+            m_area.Add(px, py, px, py);
         } else {
             const auto fx = static_cast<float>(x);
             const auto fy = static_cast<float>(y);
             // Within a turn colour, width and draw mode stay as they are and nothing else
             // draws, so a dot on the centres of the one before changes no pixel.
             const QPoint c = m_pic.DotCentre(fx, fy);
+            if (m_alike) {
+                if (m_hasDot && c == m_last)
+                    return;
+                FillDots(c.x(), c.y());
+                m_hasDot = true;
+                m_last = c;
+                return;
+            }
             const QPoint c1 = m_pic1.DotCentre(fx, fy);
             if (m_hasDot && c == m_last && c1 == m_last1)
                 return;
@@ -71,11 +132,95 @@ public:
         }
     }
 
+    // Plots every point that points hands to its visitor. The state of the common case
+    // lives in locals here, in registers rather than reloaded after every pixel store.
+    template <typename Points>
+    void PlotAll(Points&& points)
+    {
+        if constexpr (mode == Mode::Pixels) {
+            if (m_alike) {
+                const ApplicationState& app = m_app;
+                const PictureSurface::DirectPixels a = m_a;
+                const PictureSurface::DirectPixels b = m_b;
+                const QRgb rgb = m_rgb;
+                const auto width = static_cast<uint32_t>(a.width);
+                const auto height = static_cast<uint32_t>(a.height);
+                DrawnArea area = m_area;
+                points([&](const CurveOffset& p) {
+                    // The centre is read for every point, as in operator().
+                    const int32_t px = RoundToPixel(app.CenterX + p.x);
+                    const int32_t py = RoundToPixel(app.CenterY + p.y);
+                    if (static_cast<uint32_t>(px) >= width || static_cast<uint32_t>(py) >= height)
+                        return;
+                    Row(a, py)[px] = rgb;
+                    Row(b, py)[px] = rgb;
+                    area.Add(px, py, px, py);
+                });
+                m_area = area;
+                return;
+            }
+        }
+        points([this](const CurveOffset& p) { (*this)(p); });
+    }
+
+    // Marks what the turn set, before the surfaces are refreshed.
+    void Finish()
+    {
+        m_area.MarkOn(m_pic);
+        m_area.MarkOn(m_pic1);
+    }
+
 private:
+    static QRgb* Row(const PictureSurface::DirectPixels& s, int y)
+    {
+        return reinterpret_cast<QRgb*>(s.bits + static_cast<qsizetype>(y) * s.stride);
+    }
+
+    // The dot PSet fills, on both surfaces at once, clipped as it clips.
+    void FillDots(int cx, int cy)
+    {
+        const int w = m_a.width;
+        const int h = m_a.height;
+        const PictureSurface::DotRow* const end = m_rows + m_rowCount;
+        if (cx + m_dotLeft >= 0 && cx + m_dotRight < w && cy + m_dotTop >= 0 && cy + m_dotBottom < h) {
+            for (const PictureSurface::DotRow* row = m_rows; row != end; ++row) {
+                const int y = cy + row->dy;
+                std::fill(Row(m_a, y) + cx + row->x1, Row(m_a, y) + cx + row->x2 + 1, m_rgb);
+                std::fill(Row(m_b, y) + cx + row->x1, Row(m_b, y) + cx + row->x2 + 1, m_rgb);
+            }
+            m_area.Add(cx + m_dotLeft, cy + m_dotTop, cx + m_dotRight, cy + m_dotBottom);
+            return;
+        }
+        for (const PictureSurface::DotRow* row = m_rows; row != end; ++row) {
+            const int y = cy + row->dy;
+            if (y < 0 || y >= h)
+                continue;
+            const int x1 = std::max(cx + row->x1, 0);
+            const int x2 = std::min(cx + row->x2, w - 1);
+            if (x1 > x2)
+                continue;
+            std::fill(Row(m_a, y) + x1, Row(m_a, y) + x2 + 1, m_rgb);
+            std::fill(Row(m_b, y) + x1, Row(m_b, y) + x2 + 1, m_rgb);
+            m_area.Add(x1, y, x2, y);
+        }
+    }
+
     const ApplicationState& m_app;
     PictureSurface& m_pic;
     PictureSurface& m_pic1;
     const OleColor m_colour;
+    const QRgb m_rgb;
+    PictureSurface::DirectPixels m_a{};
+    PictureSurface::DirectPixels m_b{};
+    // Both surfaces set the same pixels for every point: one test, one area.
+    bool m_alike = false;
+    DrawnArea m_area;
+    const PictureSurface::DotRow* m_rows = nullptr;
+    size_t m_rowCount = 0;
+    int m_dotLeft = INT_MAX;
+    int m_dotRight = INT_MIN;
+    int m_dotTop = 0;
+    int m_dotBottom = 0;
     bool m_hasDot = false;
     QPoint m_last;
     QPoint m_last1;
@@ -118,13 +263,18 @@ void DrawCurve(DrawingHost& host)
         if (threaded) {
             const TurnOffsets& offsets = ahead->Acquire(i);
             VectorUnit::ClearUpperState();
-            for (const CurveOffset& p : offsets)
-                plot(p);
+            plot.PlotAll([&](auto&& visit) {
+                for (const CurveOffset& p : offsets)
+                    visit(p);
+            });
             ahead->Release(i);
         } else {
             VectorUnit::ClearUpperState();
-            ForEachTurnParameter(i, fixed.step, [&](double t) { plot(CurvePoint(t, R, r, d)); });
+            plot.PlotAll([&](auto&& visit) {
+                ForEachTurnParameter(i, fixed.step, [&](double t) { visit(CurvePoint(t, R, r, d)); });
+            });
         }
+        plot.Finish();
         host.TurnDrawn(i, app.CenterX, app.CenterY, pic1.DrawWidth());
         pic.Refresh();
         host.NewValue(ProgressPercent(i, turns));

@@ -44,6 +44,17 @@ public:
             onPump(pumps);
     }
 
+    // A run at this pen width on both surfaces, in the mode that width takes.
+    void Draw(int width)
+    {
+        pic.SetDrawWidth(static_cast<int16_t>(width));
+        pic1.SetDrawWidth(static_cast<int16_t>(width));
+        if (width == 1)
+            mdlGyrano::DrawCurvePixels(*this);
+        else
+            mdlGyrano::DrawCurvePen(*this);
+    }
+
     PictureSurface pic;
     PictureSurface pic1;
     RunInputs inputs{50, 32, 10, 0};
@@ -92,6 +103,17 @@ QImage EveryPoint(const RunInputs& in, float level, std::function<QPoint(int)> c
     return s.PersistentImage();
 }
 
+// The smallest rectangle holding every pixel that is not white; empty if there is none.
+QRect NonWhiteArea(const QImage& image)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
 } // namespace
 
 class TestDrawingRun : public QObject
@@ -116,6 +138,10 @@ private Q_SLOTS:
     void workersDrawTheSamePoints();
     void noWorkerOutlivesAStoppedRun();
     void imageSharedBetweenTurns();
+    void eachTurnShowsWhatItDrew_data();
+    void eachTurnShowsWhatItDrew();
+    void surfacesThatDiffer_data();
+    void surfacesThatDiffer();
 };
 
 void TestDrawingRun::init()
@@ -333,6 +359,7 @@ void TestDrawingRun::workersDrawTheSamePoints_data()
     QTest::newRow("pixels, computed on this thread") << 0 << 1;
     QTest::newRow("pixels, one worker") << 1 << 1;
     QTest::newRow("pixels, two workers") << 2 << 1;
+    QTest::newRow("pixels, three workers") << 3 << 1;
     QTest::newRow("pen, computed on this thread") << 0 << 5;
     QTest::newRow("pen, two workers") << 2 << 5;
 }
@@ -345,8 +372,6 @@ void TestDrawingRun::workersDrawTheSamePoints()
     App().GraphicLevel = 4;
     FakeHost host;
     host.inputs = {50, 32, 10, 0x00FF00};
-    host.pic.SetDrawWidth(static_cast<int16_t>(width));
-    host.pic1.SetDrawWidth(static_cast<int16_t>(width));
     // Between turns the centre moves and the pen grows.
     host.onPump = [&](int pump) {
         if (pump == 5)
@@ -356,10 +381,7 @@ void TestDrawingRun::workersDrawTheSamePoints()
             host.pic1.SetDrawWidth(9);
         }
     };
-    if (width == 1)
-        mdlGyrano::DrawCurvePixels(host);
-    else
-        mdlGyrano::DrawCurvePen(host);
+    host.Draw(width);
     const QImage expected = EveryPoint(
         host.inputs, 4, [](int turn) { return QPoint(turn <= 5 ? 232 : 200, 136); },
         [width](int turn) { return turn <= 9 ? width : 9; });
@@ -404,6 +426,94 @@ void TestDrawingRun::imageSharedBetweenTurns()
     const auto width = [](int) { return 1; };
     QCOMPARE(held, EveryPoint(host.inputs, 12, centre, width, 1, 2));
     QCOMPARE(host.pic1.PersistentImage(), EveryPoint(host.inputs, 12, centre, width, 3));
+}
+
+void TestDrawingRun::eachTurnShowsWhatItDrew_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("centre");
+    QTest::newRow("pixels, inside") << 1 << QPoint(232, 136);
+    QTest::newRow("pixels, partly off the canvas") << 1 << QPoint(20, 250);
+    QTest::newRow("pen, inside") << 9 << QPoint(232, 136);
+    QTest::newRow("pen, partly off the canvas") << 9 << QPoint(20, 250);
+    QTest::newRow("pen, dots cut at every edge") << 9 << QPoint(0, 0);
+}
+
+// What each turn sets is shown at that turn's refresh: no less, and no more.
+void TestDrawingRun::eachTurnShowsWhatItDrew()
+{
+    QFETCH(int, width);
+    QFETCH(QPoint, centre);
+    App().GraphicLevel = 4;
+    App().CenterX = centre.x();
+    App().CenterY = centre.y();
+    FakeHost host;
+    host.inputs = {50, 32, 10, 0x0000FF};
+    QList<QRect> shown;
+    QList<QRect> shown1;
+    connect(&host.pic, &PictureSurface::Changed, this, [&](const QRect& area) { shown << area; });
+    connect(&host.pic1, &PictureSurface::Changed, this, [&](const QRect& area) { shown1 << area; });
+    host.Draw(width);
+    host.pic1.Refresh();
+
+    QList<QRect> expected;
+    const auto at = [centre](int) { return centre; };
+    const auto pen = [width](int) { return width; };
+    for (int16_t turn = 1; turn <= 16; ++turn)
+        if (const QRect area = NonWhiteArea(EveryPoint(host.inputs, 4, at, pen, turn, turn)); !area.isEmpty())
+            expected << area;
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(shown, expected);
+    // Pic1 is not refreshed during the run: it shows everything at once afterwards.
+    QCOMPARE(shown1, QList<QRect>{NonWhiteArea(host.pic1.PersistentImage())});
+}
+
+// Pic1 smaller than Pic, then in other scale units: each gets its own clipping and
+// its own dot centres.
+void TestDrawingRun::surfacesThatDiffer_data()
+{
+    workersDrawTheSamePoints_data();
+}
+
+void TestDrawingRun::surfacesThatDiffer()
+{
+    QFETCH(int, workers);
+    QFETCH(int, width);
+    TurnOffsetRing::SetWorkersForRun(workers);
+    App().GraphicLevel = 4;
+    FakeHost host;
+    host.inputs = {50, 32, 10, 0x00FF00};
+    host.pic1.SetGeometryPixels(QRect(0, 0, 304, 204));
+    const auto centre = [](int) { return QPoint(232, 136); };
+    const auto pen = [width](int) { return width; };
+    const QImage whole = EveryPoint(host.inputs, 4, centre, pen);
+    host.Draw(width);
+    QCOMPARE(host.pic.PersistentImage(), whole);
+    QCOMPARE(host.pic1.PersistentImage(), whole.copy(0, 0, 300, 200));
+    if (width == 1)
+        return;
+
+    // Twice the scale units per pixel: the dots on Pic1 are centred at half the coordinates.
+    host.pic.Cls();
+    host.pic1.SetGeometryPixels(host.pic.GeometryPixels());
+    host.pic1.Cls();
+    host.pic1.SetScaleWidth(2.0f * static_cast<float>(host.pic1.InnerWidthPixels()));
+    host.pic1.SetScaleHeight(2.0f * static_cast<float>(host.pic1.InnerHeightPixels()));
+    mdlGyrano::DrawCurvePen(host);
+    QCOMPARE(host.pic.PersistentImage(), whole);
+    QVERIFY(host.pic1.PersistentImage() != whole);
+    PictureSurface expected(QStringLiteral("expected"), 2);
+    expected.SetGeometryPixels(host.pic.GeometryPixels());
+    expected.SetScaleWidth(host.pic1.ScaleWidth());
+    expected.SetScaleHeight(host.pic1.ScaleHeight());
+    expected.SetDrawWidth(static_cast<int16_t>(width));
+    const float step = CurveAngleStep(4, kPenDivisor);
+    for (int16_t i = 1; i <= 16; ++i)
+        ForEachTurnParameter(i, step, [&](double t) {
+            const CurveOffset p = CurvePoint(t, 50, 32, 10);
+            expected.PSet(static_cast<float>(232 + p.x), static_cast<float>(136 + p.y), 0x00FF00);
+        });
+    QCOMPARE(host.pic1.PersistentImage(), expected.PersistentImage());
 }
 
 QTEST_MAIN(TestDrawingRun)
