@@ -401,8 +401,7 @@ double PeakMiB()
 int main(int argc, char* argv[])
 {
     Verdicts verdicts;
-    std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n", kR, kr, kd,
-                kReps);
+    std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n", kR, kr, kd, kReps);
 
     // The one-thread figures and their floors are all taken on the CPU the bench started on.
     const int cpu = std::max(sched_getcpu(), 0);
