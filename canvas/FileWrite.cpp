@@ -18,23 +18,38 @@ bool Refuse(QString* error, const QString& path, const QString& why)
 }
 } // namespace
 
+bool Write(const QString& path, InPlace inPlace, const std::function<bool(QIODevice&, QString& why)>& write,
+           QString& why)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(inPlace == InPlace::Allowed);
+    if (!file.open(QIODevice::WriteOnly)) {
+        why = file.errorString();
+        return false;
+    }
+    // commit() flushes the last buffered bytes too, but does not fail when that
+    // flush does: flush them first and check.
+    QString own;
+    if (!write(file, own) || !file.flush()) {
+        why = file.error() != QFileDevice::NoError || own.isEmpty() ? file.errorString() : own;
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool WriteWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     if (path.isEmpty())
         return Refuse(error, path, QCoreApplication::translate("FileWrite", "no file name"));
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return Refuse(error, path, file.errorString());
-    // commit() flushes the last buffered bytes too, but does not fail when that
-    // flush does: flush them first and check.
-    if (!write(file) || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    QString why;
+    if (!Write(
+            path, InPlace::Allowed, [&write](QIODevice& file, QString&) { return write(file); }, why))
         return Refuse(error, path, why);
-    }
-    if (!file.commit())
-        return Refuse(error, path, file.errorString());
     return true;
 }
 

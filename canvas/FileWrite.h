@@ -18,4 +18,13 @@ namespace FileWrite {
 // names the file and the reason.
 bool WriteWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error = nullptr);
 
+enum class InPlace { Allowed, Refused };
+
+// The mechanism under WriteWholeFile. `write` may name a reason of its own for its
+// failure, which *why keeps unless the file reports an error; otherwise *why is the
+// file's reason. With InPlace::Refused a folder that takes no new files is a failure,
+// so that an old file is never written over.
+bool Write(const QString& path, InPlace inPlace, const std::function<bool(QIODevice&, QString& why)>& write,
+           QString& why);
+
 } // namespace FileWrite

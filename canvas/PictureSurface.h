@@ -90,11 +90,9 @@ public:
     // shares it. Call before a stretch of SetPixelV calls; events may share it again.
     void PrepareDirectWrite()
     {
-        // bits() detaches a shared buffer; a fill or painter may also have moved it.
-        m_bits = m_image.bits();
-        m_stride = m_image.bytesPerLine();
-        m_width = m_image.width();
-        m_height = m_image.height();
+        // Always re-read: a fill or painter may have moved the buffer since.
+        m_image.detach();
+        SyncBits();
     }
 
     // Sets one pixel of the drawing area, pixels from its top-left; off-canvas points are dropped.

@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "canvas/VectorExport.h"
 
+#include "canvas/FileWrite.h"
+
 #include "canvas/PictureSurface.h"
 
 #include <QBuffer>
@@ -10,7 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <charconv>
@@ -440,43 +441,41 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
                                    .arg(qint64(size.width()) * choice.scale)
                                    .arg(qint64(size.height()) * choice.scale));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(error, file.errorString());
-    CheckedDevice device(file);
-    bool written = false;
-    QString why = tr("The file could not be written.");
-    switch (choice.format) {
-    case Format::Svg:
-        written = WriteSvg(shadow, device);
-        break;
-    case Format::Pdf:
-        written = WritePdf(shadow, device);
-        break;
-    case Format::Png: {
-        // Encoded in memory first: the PNG writer leaks a row when the file fails under it.
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        written = writer.write(picture);
-        if (!written)
-            why = writer.errorString();
-        written = written && device.write(bytes) == bytes.size();
-        break;
-    }
-    }
-    // Qt 6.4's commit can miss a failing last flush, so it is flushed and checked first.
-    if (!written || device.Failed() || file.error() != QFileDevice::NoError || !file.flush()) {
-        if (file.error() != QFileDevice::NoError)
-            why = file.errorString();
-        else if (device.Failed())
-            why = tr("Only part of the file could be written: the disk may be full.");
-        file.cancelWriting();
+    // An earlier file is never written over in place: a failed export must leave it whole.
+    QString why;
+    const bool done = FileWrite::Write(
+        path, FileWrite::InPlace::Refused,
+        [&](QIODevice& file, QString& own) {
+            CheckedDevice device(file);
+            own = tr("The file could not be written.");
+            bool written = false;
+            switch (choice.format) {
+            case Format::Svg:
+                written = WriteSvg(shadow, device);
+                break;
+            case Format::Pdf:
+                written = WritePdf(shadow, device);
+                break;
+            case Format::Png: {
+                // Encoded in memory first: the PNG writer leaks a row when the file fails under it.
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter writer(&buffer, "png");
+                written = writer.write(picture);
+                if (!written)
+                    own = writer.errorString();
+                written = written && device.write(bytes) == bytes.size();
+                break;
+            }
+            }
+            if (device.Failed())
+                own = tr("Only part of the file could be written: the disk may be full.");
+            return written && !device.Failed();
+        },
+        why);
+    if (!done)
         return Fail(error, why);
-    }
-    if (!file.commit())
-        return Fail(error, file.errorString());
     return true;
 }
 

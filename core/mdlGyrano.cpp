@@ -94,19 +94,11 @@ public:
         const double x = m_app.CenterX + p.x;
         const double y = m_app.CenterY + p.y;
         if constexpr (mode == Mode::Pixels) {
+            // Surfaces alike are plotted by PlotAll; these get their own clipping.
             const int32_t px = RoundToPixel(x);
             const int32_t py = RoundToPixel(y);
-            if (!m_alike) {
-                m_pic.SetPixelV(px, py, m_colour);
-                m_pic1.SetPixelV(px, py, m_colour);
-                return;
-            }
-            if (static_cast<uint32_t>(px) >= static_cast<uint32_t>(m_a.width)
-                || static_cast<uint32_t>(py) >= static_cast<uint32_t>(m_a.height))
-                return;
-            Row(m_a, py)[px] = m_rgb;
-            Row(m_b, py)[px] = m_rgb;
-            m_area.Add(px, py, px, py);
+            m_pic.SetPixelV(px, py, m_colour);
+            m_pic1.SetPixelV(px, py, m_colour);
         } else {
             const auto fx = static_cast<float>(x);
             const auto fy = static_cast<float>(y);
