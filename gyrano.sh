@@ -13,8 +13,11 @@ build="${GYRANO_BUILD_DIR:-$here/build}"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libemf2svg-dev libuemf-dev libwmf-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
           libxml2-utils w3c-sgml-lib)
-# The desktop test: a virtual X server, a window manager, real input and screenshots.
-packages+=(python3 xvfb xdotool openbox x11-apps x11-utils)
+# At run time on a Wayland desktop.
+packages+=(qt6-wayland)
+# The desktop tests: a virtual X server, a window manager, real input and screenshots;
+# a Wayland compositor nested in that server for the Wayland variant.
+packages+=(python3 xvfb xdotool openbox x11-apps x11-utils weston)
 
 # Only for building and checking the package.
 packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream)

@@ -6,6 +6,7 @@
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
+#include "platform/WindowOrder.h"
 
 #include <QApplication>
 #include <QFont>
@@ -37,6 +38,7 @@ void Main()
     frmMain& main = MainForm();
     main.show();
     ColorsForm().ShowOwnedBy(&main);
+    WindowOrder::AppearLast(&main, &ColorsForm());
     main.activateWindow();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/BackColor.h"
 #include "platform/KeyPressFilter.h"
 #include "platform/Twips.h"
+#include "platform/WindowOrder.h"
 #include "platform/WindowSize.h"
 
 #include <QCloseEvent>
@@ -81,6 +82,8 @@ frmColors::frmColors(QWidget* owner)
     , m_picColor(QStringLiteral("picColor"), 2)
 {
     setObjectName(QStringLiteral("frmColors"));
+    // The keyboard stays with the main window; under Wayland only the compositor could give it back.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Colors"));
     SetBackColor(this, kBandColor);
     setFixedSize(TwipsSize(kWidthTwips, kHeightTwips));
@@ -176,8 +179,18 @@ void frmColors::ShowOwnedBy(QWidget* owner)
 {
     if (parentWidget() != owner)
         setParent(owner, windowFlags());
+    m_shownOnce = true;
     show();
     raise();
+}
+
+void frmColors::ShowAgain()
+{
+    if (!m_shownOnce)
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    WindowOrder::Raise(this);
 }
 
 OleColor frmColors::PlainColor(double colour)

@@ -43,8 +43,11 @@ public:
     // x and y in the palette's pixels; any button picks.
     void Pallet_MouseDown(int button, int shift, float x, float y);
 
-    // Shows the window modeless, floating above its owner.
+    // Shows the window modeless, floating above its owner, leaving the keyboard where it is.
     void ShowOwnedBy(QWidget* owner);
+    // Once shown, the window comes back restored and raised wherever a window manager
+    // minimised or hid it.
+    void ShowAgain();
 
     // The colour GetColors loads for any value: rounded, halves to even, then its
     // low 24 bits, so that every value splits into three parts of 0..255.
@@ -87,6 +90,7 @@ private:
 
     PictureSurface m_Pallet;
     PictureSurface m_picColor;
+    bool m_shownOnce = false;
 };
 
 // The one Colors window; created on first use, owned by the main window.

@@ -146,6 +146,7 @@ void frmMain::ChooseColorTarget(ColorButton* button, ColorButton* other, Picture
     }
     App().ColorTarget = &box;
     ColorsForm().GetColors(box.BackColor());
+    ColorsForm().ShowAgain();
 }
 
 void frmMain::BtnEnh3_Click()

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 
@@ -25,8 +26,9 @@ constexpr int kStem = 7; // height of the balloon's pointer
 class ToolTipBalloon : public QWidget
 {
 public:
-    ToolTipBalloon(const QString& text, const ToolTipWindow& settings, bool balloon)
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
+    // The parent is the control's window: Wayland places a tip only as a popup of a window it knows.
+    ToolTipBalloon(const QString& text, const ToolTipWindow& settings, bool balloon, QWidget* parent)
+        : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
         , m_text(text)
         , m_back(QColor::fromRgb(OleToRgb(settings.TipBkColor)))
         , m_fore(QColor::fromRgb(OleToRgb(settings.TipTextColor)))
@@ -39,13 +41,13 @@ public:
         m_textRect = metrics.boundingRect(QRect(0, 0, wrap, 10000), Qt::TextWordWrap | Qt::AlignHCenter, m_text);
         const int stem = m_balloon ? kStem : 0;
         resize(m_textRect.width() + 2 * kPadding, m_textRect.height() + 2 * kPadding + stem);
+        // Without a compositor the transparent corners would be black: the shape is a real one.
+        setMask(QRegion(Outline().toFillPolygon().toPolygon()));
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // The balloon's outline in widget pixels, stem included.
+    QPainterPath Outline() const
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const int stem = m_balloon ? kStem : 0;
         const QRectF box = QRectF(rect()).adjusted(0.5, stem + 0.5, -0.5, -0.5);
         QPainterPath path;
@@ -59,9 +61,18 @@ protected:
             arrow.closeSubpath();
             path = path.united(arrow);
         }
+        return path;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int stem = m_balloon ? kStem : 0;
         painter.setPen(QPen(m_back.darker(140), 1));
         painter.setBrush(m_back);
-        painter.drawPath(path);
+        painter.drawPath(Outline());
         painter.setPen(m_fore);
         painter.drawText(QRect(kPadding, stem + kPadding, m_textRect.width(), m_textRect.height()),
                          Qt::TextWordWrap | Qt::AlignHCenter, m_text);
@@ -112,7 +123,7 @@ void ToolTipWindow::ShowTip(QWidget* control)
     const auto it = m_tools.constFind(control);
     if (it == m_tools.constEnd() || !control->isVisible())
         return;
-    auto* tip = new ToolTipBalloon(it->text, *this, Balloon);
+    auto* tip = new ToolTipBalloon(it->text, *this, Balloon, control->window());
     const QPoint below = control->mapToGlobal(QPoint(control->width() / 2, control->height()));
     QPoint place = it->centred ? QPoint(below.x() - tip->width() / 2, below.y() + 1)
                                : control->mapToGlobal(QPoint(0, control->height() + 1));

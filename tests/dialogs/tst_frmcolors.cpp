@@ -60,6 +60,9 @@ private Q_SLOTS:
     void applyToBackground();
     void backgroundReplacesLoadedPicture();
     void targetButtons();
+    void titleBarOnly();
+    void buttonsBringItBack_data();
+    void buttonsBringItBack();
     void customColorDialog();
 
 private:
@@ -391,6 +394,49 @@ void TestColors::targetButtons()
     QCOMPARE(f.BtnEnh4->MarkingColor(), ColorButton::kMarked);
     QCOMPARE(App().ColorTarget, &f.PicBGrColor());
     QCOMPARE(Parts(c), (QStringList{"255", "255", "255"}));
+}
+
+void TestColors::titleBarOnly()
+{
+    frmMain& f = fixture.StartUp();
+    frmColors& c = ColorsForm();
+    const Qt::WindowFlags flags = c.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                  Qt::WindowCloseButtonHint})
+        QVERIFY(!flags.testFlag(button));
+    // Shown after the main window, it leaves the keyboard there.
+    QVERIFY(c.testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(c.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &f);
+}
+
+void TestColors::buttonsBringItBack_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::addColumn<bool>("background");
+    QTest::newRow("minimised, pen button") << true << false;
+    QTest::newRow("minimised, background button") << true << true;
+    QTest::newRow("hidden, pen button") << false << false;
+    QTest::newRow("hidden, background button") << false << true;
+}
+
+void TestColors::buttonsBringItBack()
+{
+    QFETCH(bool, minimised);
+    QFETCH(bool, background);
+    frmMain& f = fixture.StartUp();
+    frmColors& c = ColorsForm();
+    if (minimised)
+        c.showMinimized();
+    else
+        c.hide();
+    QTest::mouseClick(background ? f.BtnEnh4 : f.BtnEnh3, Qt::LeftButton);
+    QVERIFY(c.isVisible());
+    QVERIFY(!c.isMinimized());
+    QCOMPARE(App().ColorTarget, background ? &f.PicBGrColor() : &f.PicPenColor());
 }
 
 void TestColors::customColorDialog()

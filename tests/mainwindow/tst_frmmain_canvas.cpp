@@ -273,6 +273,17 @@ void TestMainCanvas::tooltips()
     const QPoint bottom = f.cmdClear->mapToGlobal(QPoint(f.cmdClear->width() / 2, f.cmdClear->height()));
     QVERIFY(qAbs(balloon->geometry().center().x() - bottom.x()) <= 1);
     QVERIFY(balloon->y() >= bottom.y());
+    // A popup of the control's window (Wayland places no free tip), with a real shape: the
+    // rounded corners and the sides of the stem are outside it, the text and the stem's point inside.
+    QCOMPARE(balloon->windowType(), Qt::ToolTip);
+    QCOMPARE(balloon->parentWidget(), f.cmdClear->window());
+    const QRegion shape = balloon->mask();
+    QVERIFY(!shape.isEmpty());
+    const int w = balloon->width(), h = balloon->height();
+    for (const QPoint& outside : {QPoint(0, 8), QPoint(w - 1, 8), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(2, 2)})
+        QVERIFY2(!shape.contains(outside), qPrintable(QStringLiteral("%1,%2").arg(outside.x()).arg(outside.y())));
+    for (const QPoint& inside : {QPoint(w / 2, h / 2), QPoint(w / 2, 2), QPoint(w / 2, h - 2)})
+        QVERIFY2(shape.contains(inside), qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
     QCOMPARE(tips->AutoPopTimer().interval(), 3000);
     // Once it has hidden itself, resting on the control does not bring it back.
     QMetaObject::invokeMethod(&tips->AutoPopTimer(), "timeout");
