@@ -236,10 +236,18 @@ class Desktop:
         return env
 
     def start(self):
+        self.start_server()
+        wm_log = open(os.path.join(self.out_dir, "openbox.log"), "w")
+        self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=wm_log, stderr=wm_log,
+                                               env=self.env))
+        wait_until(lambda: self.run(["xdotool", "get_num_desktops"], check=False).returncode == 0, 30,
+                   "the window manager to start")
+
+    def start_server(self, screen=SCREEN):
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.out_dir, "xvfb.log"), "w")
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"],
+                                 f"{screen[0]}x{screen[1]}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"],
                                 pass_fds=(write_end,), stdout=log, stderr=log, env=self.env)
         self.processes.append(xvfb)
         os.close(write_end)
@@ -255,11 +263,6 @@ class Desktop:
             display += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + display.decode().strip()
-        wm_log = open(os.path.join(self.out_dir, "openbox.log"), "w")
-        self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=wm_log, stderr=wm_log,
-                                               env=self.env))
-        wait_until(lambda: self.run(["xdotool", "get_num_desktops"], check=False).returncode == 0, 30,
-                   "the window manager to start")
 
     def stop(self):
         for p in reversed(self.processes):
