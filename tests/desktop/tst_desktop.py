@@ -616,24 +616,23 @@ class Session:
         self.log("closed with status 0; the picture saved on closing holds both curves")
 
 
-def main():
+def main(desktop_kind=Desktop, session_kind=Session, tools=TOOLS, usage=__doc__):
     if len(sys.argv) != 3:
-        print(__doc__)
+        print(usage)
         return 2
     exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    missing = [t for t in TOOLS if shutil.which(t) is None]
+    missing = [t for t in tools if shutil.which(t) is None]
     if missing:
-        print(f"SKIPPED: no X server can be had here: {', '.join(missing)} not installed "
-              "(./gyrano.sh test installs them)")
+        print(f"SKIPPED: {', '.join(missing)} not installed (./gyrano.sh test installs them)")
         return SKIP
     os.makedirs(out_dir, exist_ok=True)
     for old in os.listdir(out_dir):
         if old.endswith(".png"):
             os.remove(os.path.join(out_dir, old))
-    desktop = Desktop(out_dir)
+    desktop = desktop_kind(out_dir)
     try:
         desktop.start()
-        Session(desktop, exe, out_dir).run()
+        session_kind(desktop, exe, out_dir).run()
     except Exception as failure:  # a tool that hangs or breaks fails the test like a wrong pixel
         print(f"FAILED: {failure}")
         try:

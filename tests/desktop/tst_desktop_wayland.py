@@ -17,7 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tst_desktop import (BLACK, CANVAS_BORDER, CENTRE, SKIP, START_BUTTON, VIEWPORT_DESIGN_SIZE, WHITE,  # noqa: E402
+import tst_desktop  # noqa: E402
+from tst_desktop import (BLACK, CANVAS_BORDER, CENTRE, START_BUTTON, VIEWPORT_DESIGN_SIZE, WHITE,  # noqa: E402
                          Desktop, Failure, centre_of, compare, curve_pixels, ole_to_rgb, px, read_bmp, read_xwd,
                          wait_until)
 
@@ -213,35 +214,5 @@ class Session:
         self.log("closed with status 0")
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    missing = [t for t in TOOLS if shutil.which(t) is None]
-    if missing:
-        print(f"SKIPPED: {', '.join(missing)} not installed (./gyrano.sh test installs them)")
-        return SKIP
-    os.makedirs(out_dir, exist_ok=True)
-    for old in os.listdir(out_dir):
-        if old.endswith(".png"):
-            os.remove(os.path.join(out_dir, old))
-    desktop = WaylandDesktop(out_dir)
-    try:
-        desktop.start()
-        Session(desktop, exe, out_dir).run()
-    except Exception as failure:  # a tool that hangs or breaks fails the test like a wrong pixel
-        print(f"FAILED: {failure}")
-        try:
-            desktop.screenshot("failed.png")
-        except Exception:
-            pass
-        return 1
-    finally:
-        desktop.stop()
-    print("PASSED")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tst_desktop.main(WaylandDesktop, Session, TOOLS, __doc__))
