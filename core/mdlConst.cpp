@@ -10,8 +10,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace mdlConst {
 
@@ -21,15 +24,28 @@ void PrepareApplication()
     QApplication::setDesktopFileName(QStringLiteral("tesmar-gyrano"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano.svg")));
     PictureFile::PrepareDecoders();
+    SetLayoutFont(LayoutFontPoints(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF()));
+}
+
+double LayoutFontPoints(double desktopPoints)
+{
+    constexpr double kUnsetDesktopPoints = 9;
+    return desktopPoints > kUnsetDesktopPoints ? desktopPoints : kDesignFontPoints;
+}
+
+void SetLayoutFont(double points)
+{
     // The layout is designed in twips around an 8-point sans serif.
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                       QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(8.25);
+    font.setPointSizeF(points);
     QApplication::setFont(font);
+    const double scale = std::max(1.0, points / kDesignFontPoints);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        MeasurementUnits::SetTwipsPerPixel(MeasurementUnits::TwipsPerPixelForDpi(screen->logicalDotsPerInchX()),
-                                           MeasurementUnits::TwipsPerPixelForDpi(screen->logicalDotsPerInchY()));
+        MeasurementUnits::SetTwipsPerPixel(
+            MeasurementUnits::TwipsPerPixelForDpi(screen->logicalDotsPerInchX() * scale),
+            MeasurementUnits::TwipsPerPixelForDpi(screen->logicalDotsPerInchY() * scale));
     }
 }
 

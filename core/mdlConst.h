@@ -11,4 +11,13 @@ void Main();
 // and the picture decoders' limits.
 void PrepareApplication();
 
+// The size of the program's font, points: the design's 8.25 unless the desktop's font is
+// larger than the 9 points a desktop without font settings gives.
+constexpr double kDesignFontPoints = 8.25;
+double LayoutFontPoints(double desktopPoints);
+
+// Gives the program its font at this size and scales the layout with it, as a higher dpi
+// would: at the design's size the twips per pixel are the screen's own.
+void SetLayoutFont(double points);
+
 } // namespace mdlConst
