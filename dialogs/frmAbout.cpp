@@ -102,8 +102,7 @@ frmAbout::frmAbout(QWidget* owner, const QString& programFolder)
     setWindowTitle(QStringLiteral("About Gyrano"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano-32.png")));
     setModal(true);
-    setAutoFillBackground(true);
-    SetColour(this, QPalette::Window, kBandColor);
+    SetBackColor(this, kBandColor);
     setFixedSize(TwipsToPixelsX(kWidthTwips), TwipsToPixelsY(kHeightTwips));
     BuildLayout();
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
@@ -126,7 +125,7 @@ void frmAbout::BuildLayout()
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    SetColour(Text1, QPalette::Base, kWhite);
+    SetBoxColor(Text1, kWhite);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -140,8 +139,7 @@ void frmAbout::BuildLayout()
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(TwipsRect(33, 4080, 5698, 495));
-    Frame1->setAutoFillBackground(true);
-    SetColour(Frame1, QPalette::Window, kBandColor);
+    SetBackColor(Frame1, kBandColor);
     Label2 = new QLabel(kCredit, Frame1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->adjustSize();

@@ -168,12 +168,14 @@ void frmMain::BuildLayout()
 
     CoolBar1 = new QWidget(m_client);
     CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
-    SetBackground(CoolBar1, QApplication::palette().color(QPalette::Button));
+    SetBackground(CoolBar1, QApplication::palette().color(QPalette::Button),
+                  QApplication::palette().color(QPalette::ButtonText));
 
     // Bottom bands, from the lowest up.
     StatusBar1 = new QStatusBar(m_client);
     StatusBar1->setSizeGripEnabled(false);
-    SetBackground(StatusBar1, QApplication::palette().color(QPalette::Window));
+    SetBackground(StatusBar1, QApplication::palette().color(QPalette::Window),
+                  QApplication::palette().color(QPalette::WindowText));
     for (auto& panel : Panels) {
         panel = new QLabel(StatusBar1);
         panel->setFrameShape(QFrame::Panel);
@@ -229,6 +231,7 @@ void frmMain::BuildLayout()
     Text1 = new QLineEdit(CoolBar2);
     Text1->setGeometry(TwipsRect(720, 1440, 495, 285));
     Text1->setAlignment(Qt::AlignLeft);
+    SetBoxColor(Text1, 0xFFFFFF);
     BtnEnh1 = new QPushButton(QStringLiteral(">"), CoolBar2);
     BtnEnh1->setGeometry(TwipsRect(1320, 1320, 375, 375));
     m_PicLine.SetGeometryPixels(TwipsRect(240, 1800, 1455, 255));
