@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/mdlToolTip.h"
 
+#include "platform/WindowOrder.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -34,7 +36,10 @@ public:
         , m_fore(QColor::fromRgb(OleToRgb(settings.TipTextColor)))
         , m_balloon(balloon)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Where every window is composited the corners blend in smoothly; elsewhere the mask
+        // alone shapes the balloon, which needs no compositor.
+        if (WindowOrder::OnWayland())
+            setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         const QFontMetrics metrics(font());
         const int wrap = settings.MaxTipWidth > 0 ? settings.MaxTipWidth - 2 * kPadding : 10000;

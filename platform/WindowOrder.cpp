@@ -12,14 +12,14 @@ namespace {
 constexpr const char* kUntiedProperty = "gyranoUntiedWindow";
 }
 
-bool CompositorActivates()
+bool OnWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void AppearLast(QWidget* last, QWidget* first)
 {
-    if (!CompositorActivates() || !last || !first)
+    if (!OnWayland() || !last || !first)
         return;
     // Hidden, each window gives up its surface; `first` then comes back without a tie
     // to `last`, which would hand it the keyboard whenever `last` is activated.
@@ -32,7 +32,7 @@ void AppearLast(QWidget* last, QWidget* first)
 
 void Raise(QWidget* window)
 {
-    if (CompositorActivates() && window->property(kUntiedProperty).toBool()) {
+    if (OnWayland() && window->property(kUntiedProperty).toBool()) {
         window->setProperty(kUntiedProperty, QVariant());
         window->hide();
         window->show();

@@ -6,8 +6,9 @@ class QWidget;
 
 namespace WindowOrder {
 
-// Whether the compositor, not the program, decides which window is active (Wayland).
-bool CompositorActivates();
+// Under Wayland the compositor, not the program, decides which window is active and where
+// top-level windows go; it also composites every window.
+bool OnWayland();
 
 // Makes `last` the window that holds the keyboard although `first` was shown after it.
 // Where the compositor gives the keyboard to the window that appears last (and to the

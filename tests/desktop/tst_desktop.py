@@ -247,7 +247,8 @@ class Desktop:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.out_dir, "xvfb.log"), "w")
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 f"{screen[0]}x{screen[1]}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"],
+                                 f"{screen[0]}x{screen[1]}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset",
+                                 "-fbdir", self.home],
                                 pass_fds=(write_end,), stdout=log, stderr=log, env=self.env)
         self.processes.append(xvfb)
         os.close(write_end)
@@ -308,6 +309,12 @@ class Desktop:
         if "=" not in out:
             return (0, 0, 0, 0)
         return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+    def framebuffer(self):
+        """The screen as the server shows it. Unlike a capture of the root window, this holds
+        what lies below a shaped window's cut-away parts."""
+        with open(os.path.join(self.home, "Xvfb_screen0"), "rb") as f:
+            return read_xwd(f.read())
 
     def focused(self):
         return int(self.run(["xdotool", "getwindowfocus", "-f"]).stdout.split()[0])
@@ -488,6 +495,35 @@ class Session:
         self.menu_height = found["row"] - y - px(LEFT_BAND_TOP)
         self.log(f"main window client {w}x{h} at {x},{y}; menu bar {self.menu_height} px")
         self.note_other_windows()
+
+        # The tip of Start is a balloon even without a compositor: nothing around it turns black.
+        tip_colour = ole_to_rgb(0xEC6842)
+        sx, sy = self.at(START_BUTTON)
+        before = self.d.framebuffer()
+        self.d.xdotool("mousemove", sx, sy)
+        found = {}
+
+        def tip_shown():
+            frame = self.d.framebuffer()
+            found["tip"] = [(i, j) for j in range(sy, min(sy + 120, frame.height))
+                            for i in range(max(0, sx - 120), min(sx + 120, frame.width)) if frame.at(i, j) == tip_colour]
+            found["frame"] = frame
+            return len(found["tip"]) > 300
+        wait_until(tip_shown, 30, "the tooltip of Start")
+        frame = found["frame"]
+        xs, ys = [p[0] for p in found["tip"]], [p[1] for p in found["tip"]]
+        # The pointer's own arrow is black too.
+        arrow = lambda i, j: sx <= i < sx + 16 and sy <= j < sy + 24
+        blackened = [(i, j) for j in range(min(ys) - 8, max(ys) + 3) for i in range(min(xs) - 3, max(xs) + 4)
+                     if frame.at(i, j) == BLACK and before.at(i, j) != BLACK and not arrow(i, j)]
+        if blackened:
+            frame.save_png(os.path.join(self.out_dir, "failed-tooltip.png"))
+            raise Failure(f"the tooltip stands on black: {len(blackened)} pixels, first {blackened[:5]}")
+        frame.crop(min(xs) - 40, min(ys) - 40, max(xs) - min(xs) + 80, max(ys) - min(ys) + 60).save_png(
+            os.path.join(self.out_dir, "01-tooltip.png"))
+        self.d.xdotool("mousemove", 0, 0)
+        wait_until(lambda: self.d.framebuffer().at(sx, sy + 30) == before.at(sx, sy + 30), 30, "the tooltip to go")
+        self.log("the tooltip of Start is a balloon on the window below")
 
         # 2. One step of the graphic-level bar: a click on its left arrow (the Colors window may
         # cover the right one). The first status panel, empty until then, shows the new level.
