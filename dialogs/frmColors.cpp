@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,9 @@ void frmColors::ShowAgain()
 {
     if (!m_shownOnce)
         return;
+    // Hidden behind the program's back, the window still counts as shown: it is shown anew.
+    if (isMinimized() || !windowHandle() || !windowHandle()->isExposed())
+        hide();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     WindowOrder::Raise(this);

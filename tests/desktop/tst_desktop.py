@@ -27,6 +27,7 @@ TWIPS_PER_PIXEL = 15  # 96 dpi, pinned below
 
 # Design places, twips, from the top-left of the main window's client area below the menu bar.
 START_BUTTON = (240, 720, 1455, 375)
+PEN_COLOUR_BUTTON = (120, 3480, 615, 375)
 VIEWPORT = (2040, 720)
 VIEWPORT_DESIGN_SIZE = (6975, 4095)  # also the canvas's outer size at start-up
 VIEWPORT_MARGINS = (240, 2400)  # taken from the outer window size, frame included
@@ -524,6 +525,15 @@ class Session:
         self.d.xdotool("mousemove", 0, 0)
         wait_until(lambda: self.d.framebuffer().at(sx, sy + 30) == before.at(sx, sy + 30), 30, "the tooltip to go")
         self.log("the tooltip of Start is a balloon on the window below")
+
+        # Taken off the screen behind the program's back, the Colors window comes back with the pen
+        # colour button. (Openbox minimises it together with the main window, so that is no test.)
+        colors = next(w for w in self.d.windows(self.app.pid) if self.d.title(w) == "Colors")
+        self.d.xdotool("windowunmap", "--sync", colors)
+        wait_until(lambda: colors not in self.d.windows(self.app.pid), 30, "the Colors window to go")
+        self.d.xdotool("mousemove", *self.at(PEN_COLOUR_BUTTON), "click", 1, "mousemove", 0, 0)
+        wait_until(lambda: colors in self.d.windows(self.app.pid), 30, "the pen colour button to restore Colors")
+        self.log("the pen colour button brought the Colors window back")
 
         # 2. One step of the graphic-level bar: a click on its left arrow (the Colors window may
         # cover the right one). The first status panel, empty until then, shows the new level.
