@@ -46,7 +46,7 @@ public:
         m_textRect = metrics.boundingRect(QRect(0, 0, wrap, 10000), Qt::TextWordWrap | Qt::AlignHCenter, m_text);
         const int stem = m_balloon ? kStem : 0;
         resize(m_textRect.width() + 2 * kPadding, m_textRect.height() + 2 * kPadding + stem);
-        // Without a compositor the transparent corners would be black: the shape is a real one.
+        // The window's own shape: without a compositor nothing else cuts the corners away.
         setMask(QRegion(Outline().toFillPolygon().toPolygon()));
     }
 

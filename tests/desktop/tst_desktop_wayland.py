@@ -16,6 +16,7 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tst_desktop  # noqa: E402
 from tst_desktop import (BLACK, CANVAS_BORDER, CENTRE, START_BUTTON, VIEWPORT_DESIGN_SIZE, WHITE,  # noqa: E402
