@@ -149,9 +149,13 @@ class Session:
         client = (bx, by - px(LEFT_BAND_TOP))
         self.log(f"main window's client area at {client}")
 
+        before = self.d.screenshot().pixels
         self.d.key("ctrl+s")
         blank = os.path.join(self.work, "first.bmp")
-        time.sleep(2)  # the save dialog opens
+        # The save dialog covers a few hundred rows of the screen when it has opened.
+        wait_until(lambda: sum(a != b for a, b in zip(before, self.d.screenshot().pixels)) > 200, 30,
+                   "the save dialog")
+        time.sleep(0.5)
         self.d.screenshot("02-save-dialog.png")
         self.d.key("ctrl+a")
         self.d.type("first.bmp")
