@@ -67,6 +67,8 @@ class WaylandDesktop(Desktop):
         env = dict(self.env)
         del env["DISPLAY"]  # the program must not fall back to X11
         env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET})
+        # A sanitizer build: whole call chains, so that the suppressions see the Wayland libraries.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
         return env
 
     def screenshot(self, name=None):
