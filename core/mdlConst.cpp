@@ -8,6 +8,7 @@
 #include "mainwindow/frmMain.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
@@ -32,12 +33,24 @@ void PrepareApplication()
     }
 }
 
-void Main()
+void Main(const QString& startFile)
 {
     frmMain& main = MainForm();
     main.show();
     ColorsForm().ShowOwnedBy(&main);
     main.activateWindow();
+    if (!startFile.isEmpty())
+        main.OpenAtStart(startFile);
+}
+
+QString StartFile(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A picture to load at start."));
+    // An unknown option is no reason to refuse the file beside it.
+    parser.parse(arguments);
+    const QStringList files = parser.positionalArguments();
+    return files.isEmpty() ? QString() : files.constFirst();
 }
 
 } // namespace mdlConst

@@ -80,6 +80,10 @@ public:
     // Picture files.
     void mnuFileNew_Click();
     void mnuLoad_Click();
+    // Load's steps after its dialog: false, with the reason, when the file is no picture.
+    bool LoadPictureFile(const QString& path, QString* error = nullptr);
+    // The file named on the command line, loaded as Load would; a refusal is told.
+    void OpenAtStart(const QString& path);
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileExport_Click();
