@@ -23,6 +23,7 @@ class QToolButton;
 class PictureBox;
 class ColorButton;
 class LeftBand;
+class BarValueEditor;
 
 // The main window. Handlers are named control_event and do what their
 // paragraph of the design says, in that order.
@@ -177,6 +178,8 @@ public:
     QMenu* mnurefresh = nullptr;
     QAction* mnuRefreshRefresh = nullptr;
     QAction* mnuRefresPos = nullptr;
+    // The typed values of HScroll1..HScroll4, at 0..3.
+    std::array<BarValueEditor*, 4> BarEditors{};
     // Toolbar1's buttons by index 1..13 (separators hold null).
     std::array<QAction*, 14> Toolbar1Buttons{};
 
