@@ -94,6 +94,7 @@ public:
     void mnuFilePrint_Click();
     void mnuFilePrintSetup_Click();
     void mnuToolsExamples_Click();
+    void mnuToolsRuns_Click();
     void mnuToolsPositionNew_Click();
     void mnuToolsPositionCustom_Click();
     void mnutoolsPositionCenter_Click();
@@ -169,6 +170,7 @@ public:
     QAction* mnuEditUndo = nullptr;
     QAction* mnuEditRedo = nullptr;
     QAction* mnuToolsExamples = nullptr;
+    QAction* mnuToolsRuns = nullptr;
     QAction* mnuToolsPositionNew = nullptr;
     QAction* mnuToolsPositionCustom = nullptr;
     QAction* mnutoolsPositionCenter = nullptr;

@@ -14,6 +14,7 @@
 #include "dialogs/frmCustomPos.h"
 #include "dialogs/frmExamples.h"
 #include "dialogs/frmResize.h"
+#include "dialogs/frmRuns.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 
@@ -73,6 +74,7 @@ void frmMain::BuildMenus()
 
     QMenu* mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuToolsExamples = MenuItem(mnuTools, QStringLiteral("Ex&amples..."));
+    mnuToolsRuns = MenuItem(mnuTools, QStringLiteral("R&uns..."));
     mnuTools->addSeparator();
     QMenu* mnuToolsPosition = mnuTools->addMenu(QStringLiteral("P&osition"));
     mnuToolsPositionNew = MenuItem(mnuToolsPosition, QStringLiteral("New posit&ion"));
@@ -471,6 +473,11 @@ void frmMain::mnuFilePrintSetup_Click()
 void frmMain::mnuToolsExamples_Click()
 {
     ExamplesForm().ShowOwnedBy(this);
+}
+
+void frmMain::mnuToolsRuns_Click()
+{
+    RunsForm().ShowOwnedBy(this);
 }
 
 void frmMain::mnuToolsPositionCustom_Click()
