@@ -592,19 +592,7 @@ class Session:
         self.log(f"example drawn ({len(second)} pixels) where its geometry puts it")
 
         # 5. Close the window; Yes to the save question; the process ends with status 0.
-        self.wait_focus(self.main, "the main window")
-        known = self.d.windows(self.app.pid)
-        self.d.xdotool("key", "--clearmodifiers", "alt+F4")
-        question = self.new_window(known, "Tesmar_Gyrano", "the save question")
-        self.wait_focus(question, "the save question")
-        self.d.screenshot("08-save-question.png")
-        self.d.xdotool("key", "--clearmodifiers", "alt+y")
-        try:
-            status = self.app.wait(30)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end within 30 s of closing")
-        if status != 0:
-            raise Failure(f"the program ended with status {status}")
+        self.close("alt+y", "08-save-question.png")
         bmp = read_bmp(saved)
         if (bmp.width, bmp.height) != drawing:
             raise Failure(f"picture saved on closing is {bmp.width}x{bmp.height}")
@@ -631,9 +619,18 @@ class Session:
         self.main = titles[main_title]
         self.note_other_windows()
 
-    def close_unmodified(self):
+    def close(self, answer=None, shot=None):
+        """Closes the main window, answering the save question if one is given, and expects the
+        program to end with status 0."""
         self.wait_focus(self.main, "the main window")
+        known = self.d.windows(self.app.pid)
         self.d.xdotool("key", "--clearmodifiers", "alt+F4")
+        if answer:
+            question = self.new_window(known, "Tesmar_Gyrano", "the save question")
+            self.wait_focus(question, "the save question")
+            if shot:
+                self.d.screenshot(shot)
+            self.d.xdotool("key", "--clearmodifiers", answer)
         try:
             status = self.app.wait(30)
         except subprocess.TimeoutExpired:
@@ -677,14 +674,7 @@ class Session:
         self.d.screenshot("11-runs-window.png")
         self.d.xdotool("key", "--clearmodifiers", "alt+c")
         wait_until(lambda: runs not in self.d.windows(self.app.pid), 30, "the Runs window to close")
-        known = self.d.windows(self.app.pid)
-        self.wait_focus(self.main, "the main window")
-        self.d.xdotool("key", "--clearmodifiers", "alt+F4")
-        question = self.new_window(known, "Tesmar_Gyrano", "the save question")
-        self.wait_focus(question, "the save question")
-        self.d.xdotool("key", "--clearmodifiers", "alt+n")
-        if self.app.wait(30) != 0:
-            raise Failure("the program did not end well after No to the save question")
+        self.close("alt+n")
 
         junk = os.path.join(self.work, "not-a-picture.bmp")
         with open(junk, "wb") as f:
@@ -698,7 +688,7 @@ class Session:
                                      if self.d.title(w) == "Tesmar Gyrano - New.bmp"], 30,
                             "the new picture after the refusal")
         self.main = [w for w in self.d.windows(self.app.pid) if self.d.title(w) == titles[0]][0]
-        self.close_unmodified()
+        self.close()
         self.log("a file that is no picture was refused with a message; the new picture stayed")
 
 
