@@ -6,6 +6,7 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -23,7 +24,10 @@ BarValueEditor::BarValueEditor(QScrollBar* bar, QWidget* caption, const QString&
     // Only what the range allows can be typed; a number beyond it is clamped on Enter.
     const int low = std::min(FieldValue(bar->minimum()), FieldValue(bar->maximum()));
     const int high = std::max(FieldValue(bar->minimum()), FieldValue(bar->maximum()));
-    m_field->setValidator(new QIntValidator(low, high, m_field));
+    auto* validator = new QIntValidator(low, high, m_field);
+    // Plain digits and minus, whatever the locale: the text is read back with toInt.
+    validator->setLocale(QLocale::c());
+    m_field->setValidator(validator);
     m_field->hide();
     m_field->installEventFilter(this);
     m_bar->installEventFilter(this);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
@@ -58,7 +59,10 @@ PrintSetupDialog::PrintSetupDialog(QPrinter& printer, QWidget* parent)
     auto* file = new QHBoxLayout;
     file->addWidget(txtPdfFile, 1);
     file->addWidget(cmdBrowse);
-    form->addRow(QStringLiteral("PDF &file:"), file);
+    auto* fileLabel = new QLabel(QStringLiteral("PDF &file:"), this);
+    fileLabel->setBuddy(txtPdfFile);
+    txtPdfFile->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    form->addRow(fileLabel, file);
 
     cmbPaper = new QComboBox(this);
     form->addRow(QStringLiteral("Paper &size:"), cmbPaper);
