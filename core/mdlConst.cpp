@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
+#include <QUrl>
 
 namespace mdlConst {
 
@@ -50,7 +51,11 @@ QString StartFile(const QStringList& arguments)
     // An unknown option is no reason to refuse the file beside it.
     parser.parse(arguments);
     const QStringList files = parser.positionalArguments();
-    return files.isEmpty() ? QString() : files.constFirst();
+    if (files.isEmpty())
+        return QString();
+    // Some launchers hand over a file URL rather than a path.
+    const QUrl url(files.constFirst());
+    return url.isLocalFile() ? url.toLocalFile() : files.constFirst();
 }
 
 } // namespace mdlConst

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -693,6 +694,7 @@ void TestMainFiles::fileArgumentLoadsAtStart_data()
     QTest::newRow("a bitmap") << QStringLiteral("bmp") << true << QString();
     QTest::newRow("a relative name") << QStringLiteral("relative") << true << QString();
     QTest::newRow("after an option and --") << QStringLiteral("dashes") << true << QString();
+    QTest::newRow("a file URL") << QStringLiteral("url") << true << QString();
     QTest::newRow("not a picture") << QStringLiteral("junk") << false
                                    << QStringLiteral("The file is not a picture in a supported format.");
     QTest::newRow("over the pixel limit")
@@ -718,6 +720,8 @@ void TestMainFiles::fileArgumentLoadsAtStart()
         arguments = QStringList{QStringLiteral("relative.bmp")};
     } else if (kind == QLatin1String("dashes")) {
         arguments = QStringList{QStringLiteral("--no-such-option"), QStringLiteral("--"), path};
+    } else if (kind == QLatin1String("url")) {
+        arguments = QStringList{QUrl::fromLocalFile(path).toString()};
     } else if (kind == QLatin1String("junk")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
