@@ -222,4 +222,4 @@ class Session:
 
 
 if __name__ == "__main__":
-    sys.exit(tst_desktop.main(WaylandDesktop, Session, TOOLS, __doc__))
+    sys.exit(tst_desktop.main(WaylandDesktop, Session, TOOLS, __doc__, ("run",)))
