@@ -49,10 +49,20 @@ QImage fail(QString* error, ForeignDecoder::Outcome* outcome, const QString& why
     return refuse<QImage>(error, why);
 }
 
-// Largest reply a sound helper can send: the biggest picture allowed.
-qint64 maxReplyBytes()
+qint64 maxPixels(ForeignDecoder::Kind kind)
 {
-    return kHeaderSize + MetafileReader::kMaxMetafilePixels * 4;
+    return kind == ForeignDecoder::Kind::Metafile ? MetafileReader::kMaxMetafilePixels : PictureFile::kMaxPixels;
+}
+
+qint64 maxSide(ForeignDecoder::Kind kind)
+{
+    return kind == ForeignDecoder::Kind::Metafile ? PictureFile::kMaxMetafileSide : PictureFile::kMaxSide;
+}
+
+// Largest reply a sound helper can send: the biggest picture allowed.
+qint64 maxReplyBytes(ForeignDecoder::Kind kind)
+{
+    return kHeaderSize + maxPixels(kind) * 4;
 }
 
 } // namespace
@@ -92,13 +102,13 @@ QByteArray EncodeReply(const QImage& image, const QString& error)
     return reply;
 }
 
-QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome)
+QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome, Kind kind)
 {
     if (reply.size() < kHeaderSize || std::memcmp(reply.data(), kMagic, sizeof kMagic) != 0)
         return fail(error, outcome, tr("The picture decoder gave no answer."));
     const char* p = reply.data();
-    const quint32 kind = getU32(p + 4);
-    if (kind == kKindRefusal) {
+    const quint32 type = getU32(p + 4);
+    if (type == kKindRefusal) {
         const qint64 length = getU32(p + 8);
         if (length > kMaxRefusalBytes || length != reply.size() - kHeaderSize)
             return fail(error, outcome, tr("The picture decoder gave a damaged answer."));
@@ -108,8 +118,8 @@ QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome)
     }
     const qint64 width = getU32(p + 8);
     const qint64 height = getU32(p + 12);
-    if (kind != kKindPicture || !PictureFile::SizeAllowed(width, height) || width > PictureFile::kMaxMetafileSide
-        || height > PictureFile::kMaxMetafileSide || width * height > MetafileReader::kMaxMetafilePixels
+    if (type != kKindPicture || !PictureFile::SizeAllowed(width, height) || width > maxSide(kind)
+        || height > maxSide(kind) || width * height > maxPixels(kind)
         || reply.size() - kHeaderSize != width * height * 4)
         return fail(error, outcome, tr("The picture decoder gave a damaged answer."));
     QImage image(int(width), int(height), QImage::Format_RGB32);
@@ -122,10 +132,10 @@ QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome)
     return image;
 }
 
-QImage Decode(QByteArrayView data, QString* error, Outcome* outcome)
+QImage Decode(QByteArrayView data, QString* error, Outcome* outcome, Kind kind)
 {
     if (data.size() > kMaxInputBytes)
-        return fail(error, outcome, tr("The metafile is too large."));
+        return fail(error, outcome, tr("The file is too large for the picture decoder."));
     const QString program = HelperPath();
     if (!QFileInfo(program).isExecutable())
         return fail(error, outcome, tr("The picture decoder %1 is missing.").arg(program));
@@ -139,7 +149,7 @@ QImage Decode(QByteArrayView data, QString* error, Outcome* outcome)
     helper.write(data.data(), data.size());
     helper.closeWriteChannel();
 
-    const qint64 limit = maxReplyBytes();
+    const qint64 limit = maxReplyBytes(kind);
     QByteArray reply;
     for (;;) {
         reply += helper.readAllStandardOutput();
@@ -162,7 +172,7 @@ QImage Decode(QByteArrayView data, QString* error, Outcome* outcome)
     reply += helper.readAllStandardOutput();
     if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
         return fail(error, outcome, tr("The picture decoder stopped without an answer."));
-    return ParseReply(reply, error, outcome);
+    return ParseReply(reply, error, outcome, kind);
 }
 
 } // namespace ForeignDecoder

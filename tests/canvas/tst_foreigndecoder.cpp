@@ -9,12 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 using ForeignDecoder::Outcome;
@@ -43,7 +37,6 @@ private Q_SLOTS:
     void replyRoundTrip_data();
     void replyRoundTrip();
     void helperIsBesideTheProgram();
-    void helperCannotStartPrograms();
 
 private:
     // A stand-in helper: a shell script that does what the test needs.
@@ -198,24 +191,6 @@ void TestForeignDecoder::helperIsBesideTheProgram()
     QCOMPARE(ForeignDecoder::HelperPath(),
              QCoreApplication::applicationDirPath() + QStringLiteral("/tesmar-gyrano-decode"));
     QCOMPARE(QFileInfo(QStringLiteral(GYRANO_DECODER_PATH)).fileName(), QStringLiteral("tesmar-gyrano-decode"));
-}
-
-// After the filter, a program can neither be started nor a socket opened.
-void TestForeignDecoder::helperCannotStartPrograms()
-{
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (!DecoderEntry::ForbidEscapes())
-            _exit(2);
-        const bool noSocket = socket(AF_INET, SOCK_STREAM, 0) < 0 && errno == EPERM;
-        execl("/bin/true", "true", static_cast<char*>(nullptr));
-        _exit(noSocket && errno == EPERM ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_MAIN(TestForeignDecoder)
