@@ -64,7 +64,7 @@ constexpr char kTinyGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\
 
 // JPEG, GIF and PNG go through Qt's readers, after a size check on the header. The
 // header is not the whole truth (a GIF's frame may be larger than its screen), so the
-// program checks the decoded picture again.
+// decoded picture is checked again, here and in the program.
 QImage readWithQt(QByteArrayView data, const char* format, QString* error)
 {
     QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
@@ -85,6 +85,9 @@ QImage readWithQt(QByteArrayView data, const char* format, QString* error)
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return refuse<QImage>(error, tr("The %1 picture could not be decoded: %2").arg(name, reader.errorString()));
+    if (!PictureFile::SizeAllowed(image.width(), image.height()))
+        return refuse<QImage>(error,
+                              tr("The picture is too large (%1 x %2 pixels).").arg(image.width()).arg(image.height()));
     const QImage flat = PictureBytes::flattenOntoWhite(image);
     if (flat.isNull())
         return refuse<QImage>(error,

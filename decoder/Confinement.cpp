@@ -136,7 +136,8 @@ private:
     bool m_ok = false;
 };
 
-// The outer process of a namespaced helper only waits for the inner one.
+// The outer process of a namespaced helper only waits for the inner one; the program
+// sees the inner one's end as the helper's.
 [[noreturn]] void waitAndEndAlike(pid_t child)
 {
     close(STDIN_FILENO);
@@ -148,10 +149,9 @@ private:
     const scmp_datum_t self = scmp_datum_t(getpid());
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, self)});
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(kill), {SCMP_A0(SCMP_CMP_EQ, self)});
-    if (!filter.Load()) {
-        kill(child, SIGKILL);
-        _exit(6);
-    }
+    // Without its own filter it still only waits: the inner process refuses to decode
+    // if the system denies it a filter too.
+    filter.Load();
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
