@@ -167,12 +167,20 @@ QImage Decode(QByteArrayView data, QString* error)
     return QImage();
 }
 
-QByteArray Run(QByteArrayView data)
+QByteArray Run(QByteArrayView data, QImage* picture)
 {
     QString error;
-    const QImage image = Decode(data, &error);
-    return ForeignDecoder::EncodeReply(image, image.isNull() && error.isEmpty() ? tr("The picture could not be read.")
-                                                                                : error);
+    *picture = Decode(data, &error).convertToFormat(QImage::Format_RGB32);
+    return ForeignDecoder::EncodeReplyHead(
+        *picture, picture->isNull() && error.isEmpty() ? tr("The picture could not be read.") : error);
+}
+
+QByteArray Run(QByteArrayView data)
+{
+    QImage picture;
+    QByteArray reply = Run(data, &picture);
+    reply.append(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+    return reply;
 }
 
 QByteArray Refusal()

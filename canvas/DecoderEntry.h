@@ -30,6 +30,9 @@ QImage Decode(QByteArrayView data, QString* error);
 
 // What the helper writes for the given file: ForeignDecoder's reply.
 QByteArray Run(QByteArrayView data);
+// The same in two parts, so that a large picture is written without a copy: the
+// reply's head, then the Format_RGB32 picture's rows (none for a refusal).
+QByteArray Run(QByteArrayView data, QImage* picture);
 
 // What a helper that could not confine itself writes, having read nothing.
 QByteArray Refusal();

@@ -49,6 +49,9 @@ QImage Decode(QByteArrayView data, QString* error = nullptr, Outcome* outcome = 
 
 // The reply the helper writes: a picture (image not null) or a refusal.
 QByteArray EncodeReply(const QImage& image, const QString& error);
+// The same without the pixels of a picture, which must be Format_RGB32: its rows
+// follow end to end, as constBits() holds them.
+QByteArray EncodeReplyHead(const QImage& image, const QString& error);
 // Reads a whole reply; anything malformed or oversized is a failure.
 QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome, Kind kind = Kind::Metafile);
 

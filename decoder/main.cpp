@@ -8,10 +8,12 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -77,6 +79,8 @@ int main(int argc, char* argv[])
     if (!Confinement::Enter() || !DecoderEntry::ApplyLimits())
         return writeAll(STDOUT_FILENO, DecoderEntry::Refusal()) ? 0 : 5;
     quietEnvironment();
+    // Fewer turns through a larger pipe for a large picture; the system may refuse it.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     QGuiApplication app(argc, argv);
     DecoderEntry::Prepare();
 
@@ -88,5 +92,10 @@ int main(int argc, char* argv[])
     QByteArray data;
     if (!readAll(STDIN_FILENO, &data, ForeignDecoder::kMaxInputBytes))
         return 4;
-    return writeAll(STDOUT_FILENO, DecoderEntry::Run(data)) ? 0 : 5;
+    QImage picture;
+    const QByteArray head = DecoderEntry::Run(data, &picture);
+    data.clear();
+    const QByteArray rows
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+    return writeAll(STDOUT_FILENO, head) && writeAll(STDOUT_FILENO, rows) ? 0 : 5;
 }
