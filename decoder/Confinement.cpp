@@ -81,10 +81,21 @@ bool closeInherited()
     return true;
 }
 
-// Against a program that ended before the request was made.
-bool dieWithParent(pid_t parent)
+// The process the helper's life is tied to: the program, or in a PID namespace the
+// outer process, whose end closes the pipe it holds the other end of.
+pid_t g_parent = 0;
+int g_lifeline = -1;
+
+// Asked again after each change of credentials, which clears the request; the check
+// after it catches a parent that ended before.
+bool tieToParent()
 {
-    return prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0 && getppid() == parent;
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+        return false;
+    if (g_lifeline < 0)
+        return getppid() == g_parent;
+    pollfd alive{g_lifeline, POLLIN, 0};
+    return poll(&alive, 1, 0) == 0;
 }
 
 // Where the system grants them: as root without a user namespace (a chroot has
@@ -309,11 +320,14 @@ namespace Confinement {
 
 bool Enter()
 {
-    const pid_t program = getppid();
-    if (!closeInherited() || !dieWithParent(program))
+    g_parent = getppid();
+    if (!closeInherited())
         return false;
     bool userNamespace = false;
-    if (!ownNamespaces(&userNamespace))
+    const bool namespaces = ownNamespaces(&userNamespace);
+    if (!tieToParent())
+        return false;
+    if (!namespaces)
         return true; // seccomp and Landlock stand in for the namespaces
     // The first process of the new PID namespace decodes; killing it ends the namespace.
     int lifeline[2];
@@ -327,14 +341,9 @@ bool Enter()
         waitAndEndAlike(child);
     }
     close(lifeline[1]);
+    g_lifeline = lifeline[0];
     g_ownUserNamespace = userNamespace;
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
-        return false;
-    // The outer process may have gone before the request: then the pipe is closed.
-    pollfd alive{lifeline[0], POLLIN, 0};
-    const bool orphan = poll(&alive, 1, 0) != 0;
-    close(lifeline[0]);
-    return !orphan;
+    return tieToParent();
 }
 
 bool Lock()
@@ -343,7 +352,11 @@ bool Lock()
     if (abi < 0)
         return false;
     const QByteArrayList readable = abi > 0 ? readablePaths() : QByteArrayList();
-    return dropPrivileges() && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && (abi == 0 || restrictFiles(abi, readable))
+    if (!dropPrivileges() || !tieToParent())
+        return false;
+    if (g_lifeline >= 0)
+        close(g_lifeline);
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && (abi == 0 || restrictFiles(abi, readable))
            && allowOnlyDecoding(abi > 0);
 }
 

@@ -16,10 +16,14 @@
 #include <cstddef>
 #include <vector>
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +85,7 @@ private Q_SLOTS:
     void helperIsBesideTheProgram();
     void confinementFailsClosed_data();
     void confinementFailsClosed();
+    void helperDiesWithTheProgram();
 
 private:
     // A stand-in helper: a shell script that does what the test needs.
@@ -310,6 +315,34 @@ void TestForeignDecoder::confinementFailsClosed()
         QVERIFY(ForeignDecoder::ParseReply(reply, &error, &outcome).isNull());
         QCOMPARE(int(outcome), int(Outcome::Refused));
     }
+}
+
+// A program that ends while its helper waits for the picture takes the helper with it,
+// and whatever the helper started: when all of them have gone, nothing reads the pipe.
+void TestForeignDecoder::helperDiesWithTheProgram()
+{
+    int input[2];
+    QVERIFY(pipe2(input, O_CLOEXEC) == 0);
+    const QByteArray helper = QFile::encodeName(QStringLiteral(GYRANO_DECODER_PATH));
+    const pid_t program = fork();
+    QVERIFY(program >= 0);
+    if (program == 0) {
+        if (fork() == 0) {
+            dup2(input[0], STDIN_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            execl(helper.constData(), helper.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(300000); // the helper is started and waits for its input
+        _exit(0);
+    }
+    close(input[0]);
+    int status = 0;
+    QCOMPARE(waitpid(program, &status, 0), program);
+    pollfd end{input[1], POLLOUT, 0};
+    QTRY_VERIFY_WITH_TIMEOUT(poll(&end, 1, 0) == 1 && (end.revents & POLLERR), 10000);
+    close(input[1]);
 }
 
 QTEST_MAIN(TestForeignDecoder)
