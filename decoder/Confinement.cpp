@@ -29,6 +29,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GYRANO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GYRANO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // Landlock, as far as ABI 6; Debian's kernel headers stop at ABI 2.
@@ -156,7 +164,10 @@ private:
     Filter filter(SCMP_ACT_KILL_PROCESS);
     filter.Allow({SCMP_SYS(wait4), SCMP_SYS(waitid), SCMP_SYS(exit_group), SCMP_SYS(exit), SCMP_SYS(rt_sigreturn),
                   SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid), SCMP_SYS(gettid),
-                  SCMP_SYS(restart_syscall)});
+                  SCMP_SYS(restart_syscall),
+                  // What the C library and the sanitizers do on the way out.
+                  SCMP_SYS(sigaltstack), SCMP_SYS(munmap), SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(write)});
+    filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
     const scmp_datum_t self = scmp_datum_t(getpid());
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, self)});
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(kill), {SCMP_A0(SCMP_CMP_EQ, self)});
@@ -311,6 +322,10 @@ bool allowOnlyDecoding(bool files)
             filter.Add(SCMP_ACT_ERRNO(EACCES), call);
     }
     filter.Add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2));
+#if defined(GYRANO_ADDRESS_SANITIZER)
+    // The sanitizers probe whether memory is readable by writing it into a pipe.
+    filter.Allow({SCMP_SYS(pipe2), SCMP_SYS(pipe)});
+#endif
     return filter.Load();
 }
 

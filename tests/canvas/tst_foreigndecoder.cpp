@@ -21,6 +21,7 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,10 +36,12 @@ const QString kCorpus = QStringLiteral(GYRANO_SHARED_DIR "/corpus/pictures");
 // A 1 x 1 red picture as the helper would send it.
 const char kRedPixelReply[] = "TGDR\\001\\000\\000\\000\\001\\000\\000\\000\\001\\000\\000\\000\\000\\000\\377\\377";
 
-// A system call that fails with an error, where its first argument is arg0 (any when negative).
+// A system call that fails with an error, where its argument number arg (any when
+// negative) is value.
 struct Refusal {
     long call;
-    long arg0;
+    int arg;
+    long value;
     int error;
 };
 using Refusals = std::vector<Refusal>;
@@ -50,12 +53,13 @@ std::vector<sock_filter> RefusingFilter(const Refusals& refusals)
     std::vector<sock_filter> program;
     for (const Refusal& r : refusals) {
         program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-        if (r.arg0 < 0) {
+        if (r.arg < 0) {
             program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(r.call), 0, 1));
         } else {
             program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(r.call), 0, 3));
-            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(r.arg0), 0, 1));
+            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                       quint32(offsetof(seccomp_data, args) + sizeof(quint64) * size_t(r.arg))));
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(r.value), 0, 1));
         }
         program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(r.error)));
     }
@@ -256,19 +260,21 @@ void TestForeignDecoder::confinementFailsClosed_data()
 {
     QTest::addColumn<Refusals>("refusals");
     QTest::addColumn<bool>("decodes"); // under a stand-in; otherwise the helper refuses
-    const long any = -1;
-    QTest::newRow("no seccomp filter") << Refusals{{SYS_seccomp, any, EPERM}, {SYS_prctl, PR_SET_SECCOMP, EPERM}}
+    const int any = -1;
+    QTest::newRow("no seccomp filter") << Refusals{{SYS_seccomp, any, 0, EPERM}, {SYS_prctl, 0, PR_SET_SECCOMP, EPERM}}
                                        << false;
-    QTest::newRow("Landlock refuses") << Refusals{{SYS_landlock_create_ruleset, any, EPERM}} << false;
-    QTest::newRow("Landlock cannot restrict") << Refusals{{SYS_landlock_restrict_self, any, EPERM}} << false;
-    QTest::newRow("no new privileges refused") << Refusals{{SYS_prctl, PR_SET_NO_NEW_PRIVS, EPERM}} << false;
-    QTest::newRow("no death signal") << Refusals{{SYS_prctl, PR_SET_PDEATHSIG, EPERM}} << false;
-    QTest::newRow("limits refused") << Refusals{{SYS_prlimit64, any, EPERM}, {SYS_setrlimit, any, EPERM}} << false;
-    QTest::newRow("CPU timer refused") << Refusals{{SYS_setitimer, any, EPERM}} << false;
-    QTest::newRow("capabilities kept") << Refusals{{SYS_capset, any, EPERM}} << false;
-    QTest::newRow("descriptors cannot be closed") << Refusals{{SYS_close_range, any, EPERM}} << false;
-    QTest::newRow("no namespaces") << Refusals{{SYS_unshare, any, EPERM}} << true;
-    QTest::newRow("no Landlock") << Refusals{{SYS_landlock_create_ruleset, any, ENOSYS}} << true;
+    QTest::newRow("Landlock refuses") << Refusals{{SYS_landlock_create_ruleset, any, 0, EPERM}} << false;
+    QTest::newRow("Landlock cannot restrict") << Refusals{{SYS_landlock_restrict_self, any, 0, EPERM}} << false;
+    QTest::newRow("no new privileges refused") << Refusals{{SYS_prctl, 0, PR_SET_NO_NEW_PRIVS, EPERM}} << false;
+    QTest::newRow("no death signal") << Refusals{{SYS_prctl, 0, PR_SET_PDEATHSIG, EPERM}} << false;
+    QTest::newRow("CPU limit refused") << Refusals{{SYS_prlimit64, 1, RLIMIT_CPU, EPERM},
+                                                   {SYS_setrlimit, 0, RLIMIT_CPU, EPERM}}
+                                       << false;
+    QTest::newRow("CPU timer refused") << Refusals{{SYS_setitimer, any, 0, EPERM}} << false;
+    QTest::newRow("capabilities kept") << Refusals{{SYS_capset, any, 0, EPERM}} << false;
+    QTest::newRow("descriptors cannot be closed") << Refusals{{SYS_close_range, any, 0, EPERM}} << false;
+    QTest::newRow("no namespaces") << Refusals{{SYS_unshare, any, 0, EPERM}} << true;
+    QTest::newRow("no Landlock") << Refusals{{SYS_landlock_create_ruleset, any, 0, ENOSYS}} << true;
 }
 
 void TestForeignDecoder::confinementFailsClosed()
