@@ -29,14 +29,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GYRANO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GYRANO_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 // Landlock, as far as ABI 6; Debian's kernel headers stop at ABI 2.
@@ -322,7 +314,7 @@ bool allowOnlyDecoding(bool files)
             filter.Add(SCMP_ACT_ERRNO(EACCES), call);
     }
     filter.Add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2));
-#if defined(GYRANO_ADDRESS_SANITIZER)
+#if defined(GYRANO_SANITIZED)
     // The sanitizers probe whether memory is readable by writing it into a pipe.
     filter.Allow({SCMP_SYS(pipe2), SCMP_SYS(pipe)});
 #endif
