@@ -3,6 +3,20 @@
 #include "core/VectorShadow.h"
 
 #include <algorithm>
+#include <utility>
+
+VectorShadow VectorShadow::FromParts(const QSize& size, OleColor backColor, const QImage& underlay, bool underlayKept,
+                                     std::vector<ShadowRun> runs)
+{
+    VectorShadow s;
+    s.m_size = size;
+    s.m_backColor = backColor;
+    s.m_underlay = underlay.isNull() ? QImage() : underlay.convertToFormat(QImage::Format_RGB32);
+    s.m_underlayKept = underlayKept && !s.m_underlay.isNull();
+    s.m_runs = std::move(runs);
+    s.CropTo(size);
+    return s;
+}
 
 void VectorShadow::RunStarted(const RunRecord& run)
 {

@@ -6,6 +6,7 @@
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Recovery.h"
 
 #include <QApplication>
 #include <QFont>
@@ -36,6 +37,9 @@ void Main()
 {
     frmMain& main = MainForm();
     main.show();
+    // The first thing the user sees after a crash.
+    if (Recovery().Active())
+        main.OfferRecovery();
     ColorsForm().ShowOwnedBy(&main);
     main.activateWindow();
 }
