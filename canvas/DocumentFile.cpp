@@ -198,14 +198,14 @@ QString FormatName()
     return QStringLiteral("tesmar-gyrano-drawing");
 }
 
-QByteArray UnderlayPng(const QImage& underlay)
+QByteArray UnderlayPng(const QImage& underlay, bool fast)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    // Written often by recovery: speed over size.
-    writer.setCompression(1);
+    if (fast)
+        writer.setCompression(1);
     if (!writer.write(underlay))
         return QByteArray();
     return png;

@@ -28,8 +28,8 @@ constexpr int kMaxPenWidth = 32;
 constexpr int32_t kMaxCentre = 1 << 20;
 
 // The underlay as the document embeds it, PNG bytes; made once per picture by callers
-// that write often.
-QByteArray UnderlayPng(const QImage& underlay);
+// that write often, which may choose speed over size.
+QByteArray UnderlayPng(const QImage& underlay, bool fast = false);
 
 struct WriteOptions {
     // The file name and whether it was the drawing's own: for recovery only.

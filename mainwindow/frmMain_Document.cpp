@@ -36,8 +36,14 @@ void frmMain::DrawingChanged()
 
 void frmMain::WriteRecovery()
 {
-    if (Recovery().Active())
-        Recovery().Write(CurrentDocument());
+    if (!Recovery().Active())
+        return;
+    // Saved, loaded or new: nothing would be lost, and nothing is offered after a crash.
+    if (App().IsModified == kFalse) {
+        Recovery().Discard();
+        return;
+    }
+    Recovery().Write(CurrentDocument());
 }
 
 DrawingDocument frmMain::CurrentDocument() const

@@ -85,7 +85,7 @@ bool RecoveryFile::Write(const DrawingDocument& document)
         m_underlayKey = 0;
         m_underlayPng.clear();
     } else if (underlay.cacheKey() != m_underlayKey || m_underlayPng.isEmpty()) {
-        m_underlayPng = DocumentFile::UnderlayPng(underlay);
+        m_underlayPng = DocumentFile::UnderlayPng(underlay, true);
         m_underlayKey = underlay.cacheKey();
     }
     DocumentFile::WriteOptions options;

@@ -55,9 +55,11 @@ struct MainWindowFixture {
     QStringList modals; // object names of the modal dialogs opened
     std::function<int(QDialog&)> modalAnswer;
 
-    frmMain& StartUp()
+    // firstAnswers go to the boxes start-up itself shows.
+    frmMain& StartUp(const QList<int>& firstAnswers = {})
     {
         TearDown();
+        answers = firstAnswers;
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
             boxes << r;
             return answers.isEmpty() ? MessageBox::kOk : answers.takeFirst();
