@@ -124,6 +124,23 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// A plain name in the folder the reader allows, never a path that leads elsewhere.
+QByteArray ReadUnderlayFile(const QString& name, const QString& folder, Fields& f)
+{
+    if (f.Failed() || folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/'))
+        || name.startsWith(QLatin1Char('.'))) {
+        f.Fail(Tr("the picture's file is not allowed here"));
+        return QByteArray();
+    }
+    QFile file(folder + QLatin1Char('/') + name);
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) {
+        f.Fail(Tr("the picture's file cannot be read"));
+        return QByteArray();
+    }
+    return file.read(kMaxFileBytes);
+}
+
 ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLeft, qint64& pointsLeft, Fields& f)
 {
     ShadowRun r;
@@ -222,8 +239,12 @@ QByteArray Write(const DrawingDocument& document, const WriteOptions& options)
     canvas.insert(QLatin1String("background"), shadow.BackColor());
     if (!shadow.Underlay().isNull()) {
         QJsonObject underlay;
-        const QByteArray png = options.underlayPng ? *options.underlayPng : UnderlayPng(shadow.Underlay());
-        underlay.insert(QLatin1String("png"), QString::fromLatin1(png.toBase64()));
+        if (!options.underlayFile.isEmpty()) {
+            underlay.insert(QLatin1String("file"), options.underlayFile);
+        } else {
+            const QByteArray png = options.underlayPng ? *options.underlayPng : UnderlayPng(shadow.Underlay());
+            underlay.insert(QLatin1String("png"), QString::fromLatin1(png.toBase64()));
+        }
         underlay.insert(QLatin1String("kept"), shadow.UnderlayKept());
         canvas.insert(QLatin1String("underlay"), underlay);
     }
@@ -269,7 +290,7 @@ QByteArray Write(const DrawingDocument& document, const WriteOptions& options)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error)
+std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, const ReadOptions& options)
 {
     Fields f;
     auto refuse = [&]() -> std::optional<DrawingDocument> {
@@ -307,13 +328,19 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error)
     if (canvas.contains(QLatin1String("underlay")) && !f.Failed()) {
         const QJsonObject u = f.Object(canvas.value(QLatin1String("underlay")), "underlay");
         kept = f.Boolean(u.value(QLatin1String("kept")), "kept");
-        const QString text = f.Text(u.value(QLatin1String("png")), kMaxFileBytes, "png");
-        const QByteArray::FromBase64Result png
-            = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!png)
-            f.Fail(Tr("the picture is not base64"));
+        QByteArray png;
+        if (u.contains(QLatin1String("file"))) {
+            png = ReadUnderlayFile(f.Text(u.value(QLatin1String("file")), 255, "file"), options.folder, f);
+        } else {
+            const QString text = f.Text(u.value(QLatin1String("png")), kMaxFileBytes, "png");
+            const QByteArray::FromBase64Result decoded
+                = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                f.Fail(Tr("the picture is not base64"));
+            png = *decoded;
+        }
         if (!f.Failed())
-            underlay = ReadUnderlay(*png, size, f);
+            underlay = ReadUnderlay(png, size, f);
     }
 
     std::vector<ShadowRun> runs;
@@ -347,7 +374,7 @@ bool Save(const DrawingDocument& document, const QString& path, QString* error, 
         path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
-std::optional<DrawingDocument> Load(const QString& path, QString* error)
+std::optional<DrawingDocument> Load(const QString& path, QString* error, const ReadOptions& options)
 {
     // Only a regular file: a pipe or a device would block or never end.
     const QFileInfo info(path);
@@ -362,7 +389,7 @@ std::optional<DrawingDocument> Load(const QString& path, QString* error)
             *error = file.errorString();
         return std::nullopt;
     }
-    return Read(file.read(kMaxFileBytes + 1), error);
+    return Read(file.read(kMaxFileBytes + 1), error, options);
 }
 
 QImage Rebuild(const DrawingDocument& document)

@@ -36,17 +36,23 @@ struct WriteOptions {
     bool withFileName = false;
     // Already encoded with UnderlayPng for this document's underlay, or null.
     const QByteArray* underlayPng = nullptr;
+    // For recovery only: the underlay is this PNG file beside the document, not embedded.
+    QString underlayFile;
 };
 QByteArray Write(const DrawingDocument& document, const WriteOptions& options = {});
 
+struct ReadOptions {
+    // Where an underlay kept in a file of its own may be read; empty refuses such files.
+    QString folder;
+};
 // Null, with *error set, for anything that is not a well-formed document within the limits.
-std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error = nullptr);
+std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error = nullptr, const ReadOptions& options = {});
 
 // Writes through FileWrite: a failure leaves an earlier file, and *error says why.
 bool Save(const DrawingDocument& document, const QString& path, QString* error = nullptr,
           const WriteOptions& options = {});
 // Reads a regular file no larger than kMaxFileBytes.
-std::optional<DrawingDocument> Load(const QString& path, QString* error = nullptr);
+std::optional<DrawingDocument> Load(const QString& path, QString* error = nullptr, const ReadOptions& options = {});
 
 // The canvas the document describes, drawn point by point as its runs drew it.
 QImage Rebuild(const DrawingDocument& document);

@@ -5,6 +5,7 @@
 #include "canvas/DocumentFile.h"
 #include "canvas/FileWrite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,24 +47,30 @@ bool RecoveryFile::Start(const QString& folder)
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
             continue;
-        const QString path = SlotName(folder, slot, ".gyrano");
-        const QFileInfo file(path);
+        const QFileInfo file(SlotName(folder, slot, ".gyrano"));
         if (file.exists()) {
             m_lock = std::move(lock);
-            m_path = path;
+            m_slot = slot;
             m_orphan = true;
             m_orphanChanged = file.lastModified();
-            return true;
+            break;
         }
         if (!free) {
             free = std::move(lock);
             freeSlot = slot;
         }
     }
-    if (!free)
-        return false;
-    m_lock = std::move(free);
-    m_path = SlotName(folder, freeSlot, ".gyrano");
+    if (!m_lock) {
+        if (!free)
+            return false;
+        m_lock = std::move(free);
+        m_slot = freeSlot;
+    }
+    m_folder = folder;
+    m_path = SlotName(folder, m_slot, ".gyrano");
+    // Pictures of a copy that ended before it wrote its drawing belong to nothing.
+    if (!m_orphan)
+        RemoveUnderlays(QString());
     return true;
 }
 
@@ -71,7 +78,9 @@ std::optional<DrawingDocument> RecoveryFile::ReadOrphan() const
 {
     if (!m_orphan)
         return std::nullopt;
-    return DocumentFile::Load(m_path);
+    DocumentFile::ReadOptions options;
+    options.folder = m_folder;
+    return DocumentFile::Load(m_path, nullptr, options);
 }
 
 bool RecoveryFile::Write(const DrawingDocument& document)
@@ -80,32 +89,57 @@ bool RecoveryFile::Write(const DrawingDocument& document)
         return false;
     QElapsedTimer timer;
     timer.start();
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QString why;
+        // Never written in place: a crash half-way must leave the last whole file.
+        return FileWrite::Write(
+            path, FileWrite::InPlace::Refused,
+            [&bytes](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); }, why);
+    };
     const QImage& underlay = document.shadow.Underlay();
     if (underlay.isNull()) {
         m_underlayKey = 0;
-        m_underlayPng.clear();
-    } else if (underlay.cacheKey() != m_underlayKey || m_underlayPng.isEmpty()) {
-        m_underlayPng = DocumentFile::UnderlayPng(underlay, true);
+        m_underlayFile.clear();
+    } else if (underlay.cacheKey() != m_underlayKey || m_underlayFile.isEmpty()) {
+        // A new name for each picture: the drawing on disk keeps naming the old one
+        // until it is replaced.
+        const QString name = QStringLiteral("drawing-%1-%2-%3.png")
+                                 .arg(m_slot)
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(++m_underlayCount);
+        if (!writeFile(m_folder + QLatin1Char('/') + name, DocumentFile::UnderlayPng(underlay, true)))
+            return false;
         m_underlayKey = underlay.cacheKey();
+        m_underlayFile = name;
     }
     DocumentFile::WriteOptions options;
     options.withFileName = true;
-    options.underlayPng = underlay.isNull() ? nullptr : &m_underlayPng;
-    const QByteArray bytes = DocumentFile::Write(document, options);
-    QString why;
-    // Never written in place: a crash half-way must leave the last whole file.
-    const bool written = FileWrite::Write(
-        m_path, FileWrite::InPlace::Refused,
-        [&bytes](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); }, why);
-    m_orphan = false;
+    options.underlayFile = m_underlayFile;
+    const bool written = writeFile(m_path, DocumentFile::Write(document, options));
+    if (written) {
+        m_orphan = false;
+        RemoveUnderlays(m_underlayFile);
+    }
     m_lastWriteMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     return written;
 }
 
+void RecoveryFile::RemoveUnderlays(const QString& keep) const
+{
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList({QStringLiteral("drawing-%1-*.png").arg(m_slot)}, QDir::Files))
+        if (name != keep)
+            QFile::remove(folder.filePath(name));
+}
+
 void RecoveryFile::Discard()
 {
-    if (!m_path.isEmpty())
+    if (!m_path.isEmpty()) {
         QFile::remove(m_path);
+        RemoveUnderlays(QString());
+    }
+    m_underlayKey = 0;
+    m_underlayFile.clear();
     m_orphan = false;
 }
 
@@ -114,8 +148,8 @@ void RecoveryFile::Finish()
     Discard();
     m_lock.reset();
     m_path.clear();
-    m_underlayKey = 0;
-    m_underlayPng.clear();
+    m_folder.clear();
+    m_slot = 0;
 }
 
 RecoveryFile& Recovery()

@@ -4,7 +4,6 @@
 
 #include "core/DrawingDocument.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -41,8 +40,8 @@ public:
     QDateTime OrphanChanged() const { return m_orphanChanged; }
     std::optional<DrawingDocument> ReadOrphan() const;
 
-    // Replaces the file at once, never leaving a torn one. The underlay is encoded
-    // once per picture. False when the file cannot be written.
+    // Replaces the file at once, never leaving a torn one. The underlay is written once
+    // per picture, to a file of its own beside it. False when a file cannot be written.
     bool Write(const DrawingDocument& document);
     // Milliseconds the last Write took.
     double LastWriteMs() const { return m_lastWriteMs; }
@@ -52,12 +51,18 @@ public:
     void Finish();
 
 private:
+    // Removes this slot's picture files but the one named (none when empty).
+    void RemoveUnderlays(const QString& keep) const;
+
     std::unique_ptr<QLockFile> m_lock;
+    QString m_folder;
     QString m_path;
+    int m_slot = 0;
     bool m_orphan = false;
     QDateTime m_orphanChanged;
     qint64 m_underlayKey = 0;
-    QByteArray m_underlayPng;
+    QString m_underlayFile;
+    int m_underlayCount = 0;
     double m_lastWriteMs = 0;
 };
 

@@ -7,7 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
 
 #include <ctime>
 #include <functional>
@@ -129,6 +132,7 @@ class TestDocumentFile : public QObject
 private Q_SLOTS:
     void initTestCase() { PictureFile::PrepareDecoders(); }
     void writeThenRead();
+    void underlayFileStaysInItsFolder();
     void hostileIsRefused_data();
     void hostileIsRefused();
     void hugeListsAreRefusedQuickly_data();
@@ -209,9 +213,34 @@ void TestDocumentFile::hostileIsRefused_data()
     QTest::newRow("underlay that is no PNG") << CanvasField(
         "underlay", QJsonObject{{QLatin1String("png"), QStringLiteral("Qk0=")}, {QLatin1String("kept"), true}})
                                              << QByteArray();
+    QTest::newRow("underlay in a file, outside recovery") << CanvasField(
+        "underlay", QJsonObject{{QLatin1String("file"), QStringLiteral("p.png")}, {QLatin1String("kept"), true}})
+                                                          << QByteArray();
     QTest::newRow("underlay not base64") << CanvasField(
         "underlay", QJsonObject{{QLatin1String("png"), QStringLiteral("!!!")}, {QLatin1String("kept"), true}})
                                          << QByteArray();
+}
+
+void TestDocumentFile::underlayFileStaysInItsFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("state"));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(0xFF102030);
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("p.png"))));
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("state/p.png"))));
+    DocumentFile::ReadOptions options;
+    options.folder = dir.filePath(QStringLiteral("state"));
+    for (const char* name : {"p.png", "../p.png", "/tmp/p.png", ".p.png", ""}) {
+        QJsonObject o = SampleJson();
+        CanvasField("underlay",
+                    QJsonObject{{QLatin1String("file"), QString::fromLatin1(name)}, {QLatin1String("kept"), true}})(o);
+        const std::optional<DrawingDocument> d = DocumentFile::Read(Bytes(o), nullptr, options);
+        QCOMPARE(bool(d), std::strcmp(name, "p.png") == 0);
+        if (d)
+            QCOMPARE(d->shadow.Underlay(), picture);
+    }
 }
 
 void TestDocumentFile::hostileIsRefused()

@@ -225,6 +225,7 @@ private Q_SLOTS:
     void oneFilePerCopy();
     void staleLockIsRecognised();
     void writeReplacesTheFile();
+    void pictureIsWrittenOncePerPicture();
     void killedAndRecovered_data();
     void killedAndRecovered();
     void killedHalfWay();
@@ -319,6 +320,50 @@ void TestRecovery::writeReplacesTheFile()
     // The files of the folder are the lock and the drawing, no temporary left.
     QVERIFY(r.Write(d));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestRecovery::pictureIsWrittenOncePerPicture()
+{
+    QTemporaryDir dir;
+    auto r = std::make_unique<RecoveryFile>();
+    QVERIFY(r->Start(dir.path()));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(0xFF204080);
+    DrawingDocument d;
+    d.shadow.Resize(QSize(50, 40));
+    d.shadow.SetPicture(picture);
+    const auto pictures = [&] { return QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files); };
+    QVERIFY(r->Write(d));
+    const QStringList first = pictures();
+    QCOMPARE(first.size(), 1);
+    const QDateTime written = QFileInfo(dir.filePath(first[0])).lastModified();
+    // Dated back: a file written again would carry the time of writing.
+    QFile png(dir.filePath(first[0]));
+    QVERIFY(png.open(QIODevice::ReadWrite));
+    QVERIFY(png.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    png.close();
+    d.settings.centerX = 7;
+    QVERIFY(r->Write(d));
+    QCOMPARE(pictures(), first);
+    QVERIFY(QFileInfo(dir.filePath(first[0])).lastModified() < written);
+
+    // Another picture replaces the file; the drawing names the new one.
+    picture.fill(0xFF808000);
+    d.shadow.SetPicture(picture);
+    QVERIFY(r->Write(d));
+    QCOMPARE(pictures().size(), 1);
+    QVERIFY(pictures() != first);
+
+    // A copy that is gone: the next one reads the drawing with its picture.
+    r.reset();
+    RecoveryFile next;
+    QVERIFY(next.Start(dir.path()));
+    const std::optional<DrawingDocument> back = next.ReadOrphan();
+    QVERIFY(back);
+    QCOMPARE(back->shadow.Underlay(), picture);
+    QCOMPARE(back->settings.centerX, 7);
+    next.Discard();
+    QVERIFY(pictures().isEmpty());
 }
 
 void TestRecovery::killedAndRecovered_data()
