@@ -104,6 +104,32 @@ private:
     QString m_error;
 };
 
+// The values a document within the limits can hold at most: a run's dozen fields and a
+// turn's four numbers, and a few more at the top. More means more than the limits allow.
+constexpr qint64 kMaxValues = kMaxRuns * 20 + kMaxTurns * 5 + 100;
+
+// Counts the separators outside strings without parsing, so that a file of millions of
+// values is refused before the parser builds them.
+bool FewEnoughValues(const QByteArray& bytes)
+{
+    qint64 separators = 0;
+    bool inString = false;
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == ',' || c == '[' || c == '{') && ++separators > kMaxValues) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
 {
     QBuffer buffer;
@@ -300,6 +326,10 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
     };
     if (bytes.size() > kMaxFileBytes) {
         f.Fail(Tr("the file is too large"));
+        return refuse();
+    }
+    if (!FewEnoughValues(bytes)) {
+        f.Fail(Tr("the document holds more than its limits allow"));
         return refuse();
     }
     QJsonParseError parse{};

@@ -21,8 +21,8 @@ constexpr int kVersion = 1;
 // What a document may ask for. Anything beyond is refused before any drawing, so that
 // reading and rebuilding stay bounded: the points are what a rebuild costs.
 constexpr qint64 kMaxFileBytes = qint64(64) << 20;
-constexpr qint64 kMaxRuns = 100000;
-constexpr qint64 kMaxTurns = qint64(1) << 20;
+constexpr qint64 kMaxRuns = 20000;
+constexpr qint64 kMaxTurns = qint64(1) << 18;
 constexpr qint64 kMaxPoints = qint64(1) << 27;
 constexpr int kMaxPenWidth = 32;
 constexpr int32_t kMaxCentre = 1 << 20;

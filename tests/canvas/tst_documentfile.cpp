@@ -265,11 +265,12 @@ void TestDocumentFile::hugeListsAreRefusedQuickly_data()
     one.remove(QLatin1String("turns"));
     const QByteArray runHead = Bytes(one).chopped(1);
     // Later keys replace earlier ones: the lists below are what the reader sees.
-    QTest::newRow("more runs than allowed") << head + ",\"runs\":" + ManyOf(run, 150000) + "}";
-    QTest::newRow("two million turns") << head + ",\"runs\":[" + runHead
-                                              + ",\"turns\":" + ManyOf("[1,30,20,1]", 2000000) + "}]}";
+    QTest::newRow("millions of values") << head + ",\"runs\":" + ManyOf(run, 150000) + "}";
+    QTest::newRow("more runs than allowed") << head + ",\"runs\":" + ManyOf(run, int(DocumentFile::kMaxRuns) + 1) + "}";
+    QTest::newRow("more turns than allowed") << head + ",\"runs\":[" + runHead + ",\"turns\":"
+                                                    + ManyOf("[1,30,20,1]", int(DocumentFile::kMaxTurns) + 1) + "}]}";
     QTest::newRow("turns within the count, points beyond")
-        << head + ",\"runs\":" + ManyOf(runHead + ",\"turns\":" + ManyOf("[1,30,20,1]", 6000) + "}", 200) + "}";
+        << head + ",\"runs\":" + ManyOf(runHead + ",\"turns\":" + ManyOf("[1,30,20,1]", 1000) + "}", 200) + "}";
     QTest::newRow("too large") << QByteArray(DocumentFile::kMaxFileBytes + 1, ' ');
 }
 
