@@ -102,6 +102,9 @@ void TestMainDocuments::roundTripIsExact()
     const QByteArray saved = ReadAll(document);
     QVERIFY(saved.startsWith("{"));
     QVERIFY(fixture.boxes.isEmpty());
+    // What Clear leaves, a loaded picture or nothing, is part of the drawing too.
+    f.cmdClear->click();
+    const QImage cleared = f.Pic1().Image();
 
     frmMain& g = fixture.StartUp();
     Load(fixture, g, document);
@@ -123,6 +126,8 @@ void TestMainDocuments::roundTripIsExact()
     ExportAs(fixture, g, secondSvg);
     QCOMPARE(ReadAll(secondSvg), ReadAll(firstSvg));
     QVERIFY(fixture.boxes.isEmpty());
+    g.cmdClear->click();
+    QCOMPARE(g.Pic1().PersistentImage(), cleared);
 }
 
 void TestMainDocuments::saveWritesTheDocumentAgain()
