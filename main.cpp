@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
     mdlConst::PrepareApplication();
     // Only the program itself keeps a recovery file; tests start it when they want one.
     Recovery().Start();
-    mdlConst::Main();
+    mdlConst::Main(mdlConst::StartFile(QApplication::arguments()));
     const int result = QApplication::exec();
     DestroyMainForm();
     return result;

@@ -9,9 +9,11 @@
 #include "platform/Recovery.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
+#include <QUrl>
 
 namespace mdlConst {
 
@@ -33,15 +35,31 @@ void PrepareApplication()
     }
 }
 
-void Main()
+void Main(const QString& startFile)
 {
     frmMain& main = MainForm();
     main.show();
     // The first thing the user sees after a crash.
-    if (Recovery().Active())
-        main.OfferRecovery();
+    const bool recovered = Recovery().Active() && main.OfferRecovery();
     ColorsForm().ShowOwnedBy(&main);
     main.activateWindow();
+    // A file named on the command line would replace the drawing just recovered.
+    if (!startFile.isEmpty() && !recovered)
+        main.OpenAtStart(startFile);
+}
+
+QString StartFile(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A picture to load at start."));
+    // An unknown option is no reason to refuse the file beside it.
+    parser.parse(arguments);
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return QString();
+    // Some launchers hand over a file URL rather than a path.
+    const QUrl url(files.constFirst());
+    return url.isLocalFile() ? url.toLocalFile() : files.constFirst();
 }
 
 } // namespace mdlConst

@@ -15,6 +15,7 @@
 #include "dialogs/frmCustomPos.h"
 #include "dialogs/frmExamples.h"
 #include "dialogs/frmResize.h"
+#include "dialogs/frmRuns.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 
@@ -75,6 +76,7 @@ void frmMain::BuildMenus()
 
     QMenu* mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuToolsExamples = MenuItem(mnuTools, QStringLiteral("Ex&amples..."));
+    mnuToolsRuns = MenuItem(mnuTools, QStringLiteral("R&uns..."));
     mnuTools->addSeparator();
     QMenu* mnuToolsPosition = mnuTools->addMenu(QStringLiteral("P&osition"));
     mnuToolsPositionNew = MenuItem(mnuToolsPosition, QStringLiteral("New posit&ion"));
@@ -357,7 +359,6 @@ void frmMain::mnuFileNew_Click()
 
 void frmMain::mnuLoad_Click()
 {
-    ApplicationState& app = App();
     if (!SavePrompt())
         return;
     CommonDialog& dialog = CommonDialog1();
@@ -372,17 +373,28 @@ void frmMain::mnuLoad_Click()
     dialog.FilterIndex = 1;
     if (!dialog.ShowOpen(this))
         return;
-    if (DrawingDocuments::IsDocumentName(dialog.FileName)) {
-        // Refused like an unreadable picture: nothing changes, nothing is said.
-        const std::optional<DrawingDocument> document = DocumentFile::Load(dialog.FileName);
-        if (!document || !OpenDocument(*document))
-            return;
-        app.FileName = dialog.FileName;
+    LoadPictureFile(dialog.FileName);
+}
+
+bool frmMain::LoadPictureFile(const QString& path, QString* error)
+{
+    ApplicationState& app = App();
+    if (DrawingDocuments::IsDocumentName(path)) {
+        // Refused like an unreadable picture: nothing changes.
+        const std::optional<DrawingDocument> document = DocumentFile::Load(path, error);
+        if (!document)
+            return false;
+        if (!OpenDocument(*document)) {
+            if (error)
+                *error = QStringLiteral("The drawing is too large to be rebuilt: ") + path;
+            return false;
+        }
+        app.FileName = path;
     } else {
-        const QImage picture = PictureFile::Load(dialog.FileName);
+        const QImage picture = PictureFile::Load(path, error);
         if (picture.isNull())
-            return;
-        app.FileName = dialog.FileName;
+            return false;
+        app.FileName = path;
         m_Pic.SetPicture(picture);
         m_Pic1.SetPicture(m_Pic.Picture());
         m_shadow.SetPicture(m_Pic1.Picture());
@@ -398,6 +410,15 @@ void frmMain::mnuLoad_Click()
     RedimHistory(0, false);
     SetCaption();
     DrawingChanged();
+    return true;
+}
+
+void frmMain::OpenAtStart(const QString& path)
+{
+    // The user asked for this file by name: a silent empty canvas would hide why.
+    QString error;
+    if (!LoadPictureFile(QFileInfo(path).absoluteFilePath(), &error))
+        MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }
 
 void frmMain::mnuFileSave_Click()
@@ -504,7 +525,11 @@ void frmMain::mnuFilePrint_Click()
 {
     float x = 0;
     float y = 0;
-    mdlPrint::PrintPictureToFit(m_Pic1, x, y);
+    // A print that did nothing must not pass for one that printed.
+    QString error;
+    mdlPrint::PrintPictureToFit(m_Pic1, x, y, &error);
+    if (!error.isEmpty())
+        MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }
 
 void frmMain::mnuFilePrintSetup_Click()
@@ -515,6 +540,11 @@ void frmMain::mnuFilePrintSetup_Click()
 void frmMain::mnuToolsExamples_Click()
 {
     ExamplesForm().ShowOwnedBy(this);
+}
+
+void frmMain::mnuToolsRuns_Click()
+{
+    RunsForm().ShowOwnedBy(this);
 }
 
 void frmMain::mnuToolsPositionCustom_Click()

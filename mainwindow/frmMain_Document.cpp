@@ -108,15 +108,15 @@ bool frmMain::OpenDocument(const DrawingDocument& document)
     return true;
 }
 
-void frmMain::OfferRecovery()
+bool frmMain::OfferRecovery()
 {
     RecoveryFile& recovery = Recovery();
     if (!recovery.HasOrphan())
-        return;
+        return false;
     const std::optional<DrawingDocument> document = recovery.ReadOrphan();
     if (!document) {
         recovery.Discard();
-        return;
+        return false;
     }
     const QString changed = QLocale().toString(recovery.OrphanChanged(), QLocale::LongFormat);
     const int answer = MessageBox::Show(
@@ -125,7 +125,7 @@ void frmMain::OfferRecovery()
         MessageBox::kYesNo | MessageBox::kQuestion | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
     if (answer != MessageBox::kYes || !OpenDocument(*document)) {
         recovery.Discard();
-        return;
+        return false;
     }
     ApplicationState& app = App();
     app.FileName = document->fileName.isEmpty() ? QStringLiteral("New.bmp") : document->fileName;
@@ -135,4 +135,5 @@ void frmMain::OfferRecovery()
     EnRedo(false);
     SetCaption();
     WriteRecovery();
+    return true;
 }

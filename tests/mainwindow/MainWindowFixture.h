@@ -55,8 +55,9 @@ struct MainWindowFixture {
     QStringList modals; // object names of the modal dialogs opened
     std::function<int(QDialog&)> modalAnswer;
 
+    // Starts as the program does, with these command-line arguments after its name;
     // firstAnswers go to the boxes start-up itself shows.
-    frmMain& StartUp(const QList<int>& firstAnswers = {})
+    frmMain& StartUp(const QStringList& arguments = {}, const QList<int>& firstAnswers = {})
     {
         TearDown();
         answers = firstAnswers;
@@ -79,7 +80,7 @@ struct MainWindowFixture {
         // Print goes nowhere: a PDF without a file name prints nothing.
         mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
         mdlPrint::Printer().setOutputFileName(QString());
-        mdlConst::Main();
+        mdlConst::Main(mdlConst::StartFile(QStringList{QStringLiteral("tesmar-gyrano")} + arguments));
         return MainForm();
     }
 

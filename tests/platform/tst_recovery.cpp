@@ -115,7 +115,7 @@ int RunProgram(int argc, char** argv)
     mdlConst::PrepareApplication();
     Recovery().Start();
     MainWindowFixture fixture;
-    frmMain& f = fixture.StartUp({answer});
+    frmMain& f = fixture.StartUp({}, {answer});
     for (const MessageBox::Request& box : fixture.boxes)
         std::printf("asked: %s\n", qPrintable(box.prompt));
     std::printf("modified: %d\n", App().IsModified);
