@@ -602,7 +602,7 @@ class Session:
         self.d.program_pid = self.app.pid
         question = self.new_window([], "Tesmar_Gyrano", "the recovery question")
         self.wait_focus(question, "the recovery question")
-        self.d.screenshot("08-recovery-question.png")
+        self.d.screenshot("07a-recovery-question.png")
         self.d.xdotool("key", "--clearmodifiers", "alt+y")
         recovered = "Tesmar Gyrano - " + saved
 
@@ -613,7 +613,7 @@ class Session:
         self.note_other_windows()
         expected = self.expect_canvas(0, 0, drawing, colours)
         self.wait_for_drawing(expected, "the recovered drawing")
-        self.d.screenshot("09-recovered.png")
+        self.d.screenshot("07b-recovered.png")
         self.log("killed, started again, recovered: the canvas and its name are back")
 
         # 5. Close the window; Yes to the save question; the process ends with status 0.
