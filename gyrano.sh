@@ -18,7 +18,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev 
 packages+=(python3 xvfb xdotool openbox x11-apps x11-utils)
 
 # Only for building and checking the package.
-packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream)
+packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream shared-mime-info)
 
 install_missing() {
     local missing=()
