@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // What a user waits for, against what the machine needs: the largest drawing run
-// started from the real main window, next to a floor that computes the same points
+// started from the real main window, and its rebuild from a document, next to a floor that computes the same points
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
+#include "canvas/DocumentFile.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
@@ -12,6 +13,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/Recovery.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sched.h>
@@ -315,7 +318,9 @@ struct Paired {
     Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
-Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+// Any work, each repetition between two of the floor; prepare runs untimed before each.
+Paired MeasurePairedWork(const std::function<void()>& prepare, const std::function<void()>& work, int width, int height,
+                         const std::function<void(QImage&)>& draw)
 {
     const auto floorOnce = [&] {
         QImage image = WhiteCanvas(width, height);
@@ -329,9 +334,9 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
     std::vector<double> floor;
     for (int i = 0; i <= kReps; ++i) {
         const double floorMs = floorOnce();
-        f.cmdClear_Click();
+        prepare();
         const Clock::time_point start = Clock::now();
-        f.cmdStart->click();
+        work();
         const double runMs = MsSince(start);
         if (i > 0) {
             floor.push_back(floorMs);
@@ -344,6 +349,11 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
         ratio.push_back(run[i] / ((floor[i] + floor[i + 1]) / 2));
     floor.pop_back();
     return {Summarise(run), Summarise(floor), Summarise(ratio)};
+}
+
+Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+{
+    return MeasurePairedWork([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); }, width, height, draw);
 }
 
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
@@ -512,7 +522,38 @@ int main(int argc, char* argv[])
     const Figure bigThreaded = MeasureRun(f);
     const QString bigLabel = QStringLiteral("pixels, 2000x2000 centred, %1 workers").arg(workers);
     PrintFigure(bigLabel.toUtf8().constData(), bigThreaded);
+
     const double peak = PeakMiB();
+
+    // The largest drawing reopened: its document's runs replayed onto the canvas.
+    const DrawingDocument largest = f.CurrentDocument();
+    const QByteArray largestCanvas = Digest(f.Pic1().PersistentImage());
+    pinned.emplace(cpu);
+    const Paired rebuild = MeasurePairedWork([&] { f.cmdClear_Click(); }, [&] { f.OpenDocument(largest); }, kBig, kBig,
+                                             [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    pinned.reset();
+    PrintFigure("the largest drawing rebuilt from its document", rebuild.run);
+    verdicts.Check("its Pic1 equals the drawing's", Digest(f.Pic1().PersistentImage()) == largestCanvas);
+    std::printf("  (document %lld bytes)\n", static_cast<long long>(DocumentFile::Write(largest).size()));
+
+    // The recovery file after the largest run, as the program writes it; then with a
+    // picture of the full canvas under the drawing, first written and written again.
+    QTemporaryDir stateFolder;
+    RecoveryFile recovery;
+    recovery.Start(stateFolder.path());
+    const Figure recoveryWrite = Measure([] {}, [&] { recovery.Write(largest); });
+    PrintFigure("recovery write after the largest run", recoveryWrite);
+    DrawingDocument withPicture = largest;
+    withPicture.shadow = VectorShadow::FromParts(largest.shadow.Size(), largest.shadow.BackColor(),
+                                                 f.Pic1().PersistentImage(), true, largest.shadow.Runs());
+    const Clock::time_point firstWrite = Clock::now();
+    recovery.Write(withPicture);
+    const double firstWriteMs = MsSince(firstWrite);
+    const Figure pictureWrite = Measure([] {}, [&] { recovery.Write(withPicture); });
+    std::printf("  recovery write over a 2000x2000 picture: first %.2f ms (the picture encoded), then\n", firstWriteMs);
+    PrintFigure("  every later write", pictureWrite);
+    recovery.Finish();
+    std::printf("  (peak after the rebuild and the recovery writes: %.0f MiB)\n", PeakMiB());
 
     std::printf("\n");
     const struct {
@@ -525,6 +566,8 @@ int main(int argc, char* argv[])
         {"pixel-mode ratio, 2000x2000", bigRun, bigFloor, 1.4},
         {"pen-mode ratio", penRun, penFloor, 1.5},
         {"threaded ratio, default canvas", threadedRun, pixelFloor, 0.6},
+        // At most about twice the one-thread run of the same drawing.
+        {"rebuild ratio, 2000x2000", rebuild, bigFloor, 2.8},
     };
     // The verdict sets each run against the floors measured just before and after it: on a
     // shared machine the speed of a core drifts by a third within seconds, and they see the same.
@@ -534,6 +577,7 @@ int main(int argc, char* argv[])
                     ratio.run.ratio.min, ratio.run.ratio.max, ratio.floor.time.median,
                     ratio.run.run.median / ratio.floor.time.median);
     }
+    std::printf("  (rebuild against the drawing's one-thread run: %.2f)\n", rebuild.run.median / bigRun.run.median);
     std::printf("  (toolkit %.1f ms once; the main window shown and idle: first %.1f ms, then median %.1f, min %.1f, "
                 "max %.1f)\n",
                 appMs, firstWindowMs, window.median, window.min, window.max);

@@ -6,6 +6,7 @@
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Recovery.h"
 #include "platform/WindowOrder.h"
 
 #include <QApplication>
@@ -55,10 +56,13 @@ void Main(const QString& startFile)
 {
     frmMain& main = MainForm();
     main.show();
+    // The first thing the user sees after a crash.
+    const bool recovered = Recovery().Active() && main.OfferRecovery();
     ColorsForm().ShowOwnedBy(&main);
     WindowOrder::AppearLast(&main, &ColorsForm());
     main.activateWindow();
-    if (!startFile.isEmpty())
+    // A file named on the command line would replace the drawing just recovered.
+    if (!startFile.isEmpty() && !recovered)
         main.OpenAtStart(startFile);
 }
 

@@ -14,6 +14,7 @@
 #include "mainwindow/mdlToolTip.h"
 #include "platform/BackColor.h"
 #include "platform/MessageBox.h"
+#include "platform/Recovery.h"
 #include "platform/Twips.h"
 #include "platform/WindowSize.h"
 
@@ -140,6 +141,7 @@ frmMain::frmMain()
     ConnectHandlers();
     ConnectCanvas();
     ConnectShadow();
+    ConnectRecovery();
     SetAccessibleNames();
     SetKeyboardOrder();
 }
@@ -473,6 +475,8 @@ void frmMain::frmMain_Unload(int16_t& cancel)
         ColorsForm().ShowOwnedBy(this);
         return;
     }
+    // Closed on purpose: nothing is left to recover.
+    Recovery().Finish();
     StopResize::RestoreWndProc();
     mdlToolTip::DestroyToolTips();
     app.ColorTarget = nullptr;

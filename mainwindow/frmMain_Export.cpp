@@ -8,8 +8,6 @@
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 
-#include <QFileInfo>
-
 namespace {
 
 // Export keeps a dialog control of its own: the shared one carries settings between
@@ -23,14 +21,6 @@ CommonDialog& ExportDialog()
 QSize InnerSize(const PictureSurface& surface)
 {
     return QSize(surface.InnerWidthPixels(), surface.InnerHeightPixels());
-}
-
-// The document's name with the export's extension in place of its own.
-QString ProposedName(const QString& fileName, const QString& suffix)
-{
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName();
-    return info.path() == QLatin1String(".") ? base + suffix : info.path() + QLatin1Char('/') + base + suffix;
 }
 
 } // namespace
@@ -72,7 +62,7 @@ void frmMain::mnuFileExport_Click()
     // The format used last is offered again while the canvas still allows it.
     if (dialog.FilterIndex < 1 || dialog.FilterIndex > choices.size())
         dialog.FilterIndex = 1;
-    dialog.FileName = ProposedName(App().FileName, choices.at(dialog.FilterIndex - 1).suffix);
+    dialog.FileName = CommonDialog::NameWithExtension(App().FileName, choices.at(dialog.FilterIndex - 1).suffix);
     if (!dialog.ShowSave(this) || dialog.FileName.isEmpty())
         return;
     const VectorExport::Choice& choice

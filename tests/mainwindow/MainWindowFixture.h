@@ -55,10 +55,12 @@ struct MainWindowFixture {
     QStringList modals; // object names of the modal dialogs opened
     std::function<int(QDialog&)> modalAnswer;
 
-    // Starts as the program does, with these command-line arguments after its name.
-    frmMain& StartUp(const QStringList& arguments = {})
+    // Starts as the program does, with these command-line arguments after its name;
+    // firstAnswers go to the boxes start-up itself shows.
+    frmMain& StartUp(const QStringList& arguments = {}, const QList<int>& firstAnswers = {})
     {
         TearDown();
+        answers = firstAnswers;
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
             boxes << r;
             return answers.isEmpty() ? MessageBox::kOk : answers.takeFirst();
