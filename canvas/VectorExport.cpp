@@ -721,18 +721,21 @@ bool WritePdf(const VectorShadow& shadow, QIODevice& device, Progress* progress)
     if (Cancelled(progress) || shortOfMemory)
         return false;
 
-    // The canvas at the screen's 96 pixels per inch, in whole points.
-    const QSize page(qRound(size.width() * 0.75), qRound(size.height() * 0.75));
+    // The canvas at the screen's 96 pixels per inch, exactly, on a page of whole points
+    // that holds all of it; a strip of background may show beyond.
+    constexpr double kPointsPerPixel = 0.75;
+    const QSize page(static_cast<int>(std::ceil(size.width() * kPointsPerPixel)),
+                     static_cast<int>(std::ceil(size.height() * kPointsPerPixel)));
     QByteArray head;
-    AppendNumber(head, static_cast<double>(page.width()) / size.width());
+    AppendColour(head, shadow.BackColor(), "rg");
+    AppendRect(head, page);
+    head += " f\n";
+    AppendNumber(head, kPointsPerPixel);
     head += " 0 0 ";
-    AppendNumber(head, -static_cast<double>(page.height()) / size.height());
+    AppendNumber(head, -kPointsPerPixel);
     head += " 0 " + QByteArray::number(page.height()) + " cm\n";
     AppendRect(head, size);
     head += " W n\n";
-    AppendColour(head, shadow.BackColor(), "rg");
-    AppendRect(head, size);
-    head += " f\n";
     const QImage& picture = shadow.Underlay();
     if (!picture.isNull())
         head += "q " + QByteArray::number(picture.width()) + " 0 0 " + QByteArray::number(-picture.height()) + " 0 "

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -226,6 +227,9 @@ private:
     VectorShadow m_shadow;
     VectorShadow m_picture1Shadow;
     VectorShadow m_picture2Shadow;
+    // The export running in the background, if any, and whether closing waits for it.
+    std::function<void()> m_cancelExport;
+    bool m_closeAfterExport = false;
 
     QWidget* m_client = nullptr;
     PictureBox* m_PicLineBox = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/ProgressDialog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -54,6 +55,8 @@ struct MainWindowFixture {
     std::function<bool(CommonDialog::Kind, CommonDialog&)> dialogAnswer;
     QStringList modals; // object names of the modal dialogs opened
     std::function<int(QDialog&)> modalAnswer;
+    // Answers each update of a progress dialog: true presses Cancel.
+    std::function<bool(int permille)> progressAnswer;
 
     frmMain& StartUp()
     {
@@ -74,6 +77,7 @@ struct MainWindowFixture {
             d.reject();
             return int{QDialog::Rejected};
         });
+        ProgressDialog::SetResponder([this](int permille) { return progressAnswer && progressAnswer(permille); });
         // Print goes nowhere: a PDF without a file name prints nothing.
         mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
         mdlPrint::Printer().setOutputFileName(QString());
@@ -121,6 +125,7 @@ struct MainWindowFixture {
         dialogAnswer = {};
         modals.clear();
         modalAnswer = {};
+        progressAnswer = {};
     }
 
     // A quick run: one turn at the coarsest step.
