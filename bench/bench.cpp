@@ -4,6 +4,7 @@
 // started from the real main window, next to a floor that computes the same points
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
+#include "canvas/VectorExport.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
@@ -18,10 +19,12 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sched.h>
@@ -35,6 +38,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -315,7 +319,9 @@ struct Paired {
     Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
-Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+// Work timed between two floors, kReps times after a warm-up; prepare runs untimed before each.
+Paired MeasurePairedWork(int reps, const std::function<void()>& prepare, const std::function<void()>& work, int width,
+                         int height, const std::function<void(QImage&)>& draw)
 {
     const auto floorOnce = [&] {
         QImage image = WhiteCanvas(width, height);
@@ -327,11 +333,11 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
     };
     std::vector<double> run;
     std::vector<double> floor;
-    for (int i = 0; i <= kReps; ++i) {
+    for (int i = 0; i <= reps; ++i) {
         const double floorMs = floorOnce();
-        f.cmdClear_Click();
+        prepare();
         const Clock::time_point start = Clock::now();
-        f.cmdStart->click();
+        work();
         const double runMs = MsSince(start);
         if (i > 0) {
             floor.push_back(floorMs);
@@ -344,6 +350,25 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
         ratio.push_back(run[i] / ((floor[i] + floor[i + 1]) / 2));
     floor.pop_back();
     return {Summarise(run), Summarise(floor), Summarise(ratio)};
+}
+
+Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+{
+    return MeasurePairedWork(
+        kReps, [&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); }, width, height, draw);
+}
+
+// What the largest run records: its parameters once and each of its 80 turns about
+// the default centre.
+VectorShadow LargestShadow()
+{
+    VectorShadow shadow;
+    shadow.Resize(QSize(kDefaultWidth, kDefaultHeight));
+    shadow.RunStarted({kR, kr, kd, CurveAngleStep(1, kPixelDivisor), false, 0});
+    const auto turns = static_cast<int16_t>(CurveTurnCount(kR, kr));
+    for (int16_t i = 1; i <= turns; ++i)
+        shadow.TurnDrawn(i, kDefaultCentreX, kDefaultCentreY, 1);
+    return shadow;
 }
 
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
@@ -541,6 +566,34 @@ int main(int argc, char* argv[])
     verdicts.Limit("start-up", appMs + firstWindowMs, "ms", 100);
     std::printf("  (resident with the main window idle on the default canvas: %.0f MiB)\n", residentAtStart);
     verdicts.Limit("peak memory", peak, "MiB", 110);
+
+    // The exports of the largest drawing, each between two floors; after the peak, which
+    // counts the run's memory alone.
+    std::printf("\nExport of the largest drawing (%u threads), median of 5 after a warm-up\n",
+                std::max(1u, std::thread::hardware_concurrency()));
+    const VectorShadow shadow = LargestShadow();
+    const QList<VectorExport::Choice> choices = VectorExport::Choices(shadow.Size());
+    QTemporaryDir exportDir;
+    const struct {
+        const char* label;
+        qsizetype choice;
+        double target;
+    } exports[] = {
+        {"SVG export ratio", 0, 4},
+        {"PDF export ratio", 1, 8},
+        {"PNG x8 export ratio", choices.size() - 1, 8},
+    };
+    for (const auto& e : exports) {
+        const VectorExport::Choice& c = choices.at(e.choice);
+        const QString path = exportDir.filePath(QStringLiteral("out") + c.suffix);
+        bool ok = true;
+        const Paired timed = MeasurePairedWork(
+            5, [] {}, [&] { ok = VectorExport::Export(shadow, c, path) && ok; }, kDefaultWidth, kDefaultHeight,
+            pixelFloorDraw);
+        PrintFigure(qPrintable(c.description), timed.run);
+        verdicts.Check("it wrote the file", ok && QFileInfo(path).size() > 0);
+        verdicts.Ratio(e.label, timed.ratio.median, e.target);
+    }
 
     CloseMainWindow();
     if (!verdicts.checksPassed)

@@ -10,9 +10,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QPainter>
 #include <QXmlStreamWriter>
 
+#include <cairo.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -142,6 +142,10 @@ std::size_t PixelVertexChars(double v, char* buffer)
             --end;
         if (end[-1] == '.')
             --end;
+        // Three decimals move a value by half a thousandth at most: only near a half can
+        // that change its pixel.
+        if (std::abs(v - std::floor(v) - 0.5) > 0.001)
+            return chars(end);
         double back = 0;
         std::from_chars(buffer, end, back);
         if (RoundToPixel(back) == RoundToPixel(v))
@@ -310,13 +314,14 @@ void AppendRect(QByteArray& out, const QSize& size)
     out += " re";
 }
 
-// A whole zlib stream of the bytes; empty when memory runs out.
+// A whole zlib stream of the bytes; empty when memory runs out. The fastest level: it
+// costs a third of the default's time for a tenth more bytes.
 QByteArray Deflate(const QByteArray& raw)
 {
     uLongf length = compressBound(static_cast<uLong>(raw.size()));
     QByteArray packed(static_cast<qsizetype>(length), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(raw.constData()),
-                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION)
+                  static_cast<uLong>(raw.size()), Z_BEST_SPEED)
         != Z_OK)
         return QByteArray();
     packed.resize(static_cast<qsizetype>(length));
@@ -341,10 +346,12 @@ QByteArray TurnContent(const ShadowRun& r, const ShadowTurn& turn, const QSize& 
     out += " w\n";
     char buffer[64];
     const auto vertex = [&](double v) {
-        const QByteArray text = r.run.penMode ? PenVertexText(static_cast<float>(v)).toLatin1()
-                                              : QByteArray(buffer, static_cast<qsizetype>(PixelVertexChars(v, buffer)));
-        out += text;
+        if (r.run.penMode)
+            out += PenVertexText(static_cast<float>(v)).toLatin1();
+        else
+            out.append(buffer, static_cast<qsizetype>(PixelVertexChars(v, buffer)));
     };
+
     bool first = true;
     ForEachTurnPoint(r.run, turn, [&](double x, double y) {
         vertex(x);
@@ -460,37 +467,69 @@ std::vector<PreparedTurn> PrepareTurns(const std::vector<TurnRef>& turns, Progre
     return prepared;
 }
 
-// Draws the document in canvas pixels: background, picture, then every run in order,
-// only the pieces that reach the visible box.
-void PaintVectors(QPainter& painter, const VectorShadow& shadow, const std::vector<PreparedTurn>& prepared,
-                  const QRectF& visible)
+// Draws the document in canvas pixels onto a band of the picture at rows [top, top +
+// height): background, picture, then every run in order, only the pieces that reach
+// the band. Cairo strokes the round joins of these dense polylines at a fraction of
+// the toolkit's cost.
+void PaintBand(QImage& picture, int top, int height, int scale, const VectorShadow& shadow,
+               const std::vector<PreparedTurn>& prepared)
 {
     const QSize size = shadow.Size();
-    painter.save();
-    painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(size)), Qt::IntersectClip);
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), QColor::fromRgb(OleToRgb(shadow.BackColor())));
-    if (!shadow.Underlay().isNull())
-        painter.drawImage(QPointF(0, 0), shadow.Underlay());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        picture.scanLine(top), CAIRO_FORMAT_RGB24, picture.width(), height, static_cast<int>(picture.bytesPerLine()));
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 0, -top);
+    cairo_scale(cr, scale, scale);
+    const QRectF visible(0, static_cast<qreal>(top) / scale, size.width(), static_cast<qreal>(height) / scale);
+    const auto source = [cr](OleColor colour) {
+        const QColor c = QColor::fromRgb(OleToRgb(colour));
+        cairo_set_source_rgb(cr, c.redF(), c.greenF(), c.blueF());
+    };
+    source(shadow.BackColor());
+    cairo_paint(cr);
+    const QImage& underlay = shadow.Underlay();
+    if (!underlay.isNull()) {
+        // Format_RGB32 and CAIRO_FORMAT_RGB24 lay out their pixels alike.
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            const_cast<uchar*>(underlay.constBits()), CAIRO_FORMAT_RGB24, underlay.width(), underlay.height(),
+            static_cast<int>(underlay.bytesPerLine()));
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, underlay.width(), underlay.height());
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(image);
+    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     std::size_t next = 0;
     for (const ShadowRun& r : shadow.Runs()) {
-        painter.save();
-        painter.translate(0.5, 0.5);
-        if (r.clip != size)
-            painter.setClipRect(QRectF(QPointF(-0.5, -0.5), QSizeF(r.clip)), Qt::IntersectClip);
-        QPen pen(QColor::fromRgb(OleToRgb(r.run.penColor)));
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
+        cairo_save(cr);
+        cairo_translate(cr, 0.5, 0.5);
+        if (r.clip != size) {
+            cairo_rectangle(cr, -0.5, -0.5, r.clip.width(), r.clip.height());
+            cairo_clip(cr);
+        }
+        source(r.run.penColor);
         for (std::size_t t = 0; t < r.turns.size(); ++t) {
             const PreparedTurn& turn = prepared[next++];
-            pen.setWidthF(turn.width);
-            painter.setPen(pen);
-            for (const Piece& piece : turn.pieces)
-                if (piece.reach.intersects(visible))
-                    painter.drawPolyline(piece.points);
+            cairo_set_line_width(cr, turn.width);
+            for (const Piece& piece : turn.pieces) {
+                if (piece.points.size() < 2 || !piece.reach.intersects(visible))
+                    continue;
+                cairo_move_to(cr, piece.points.first().x(), piece.points.first().y());
+                for (qsizetype i = 1; i < piece.points.size(); ++i)
+                    cairo_line_to(cr, piece.points[i].x(), piece.points[i].y());
+                cairo_stroke(cr);
+            }
         }
-        painter.restore();
+        cairo_restore(cr);
     }
-    painter.restore();
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
 }
 
 QImage RenderAntialiased(const VectorShadow& shadow, int scale, Progress* progress)
@@ -500,22 +539,14 @@ QImage RenderAntialiased(const VectorShadow& shadow, int scale, Progress* progre
         return picture;
     const std::vector<TurnRef> turns = AllTurns(shadow);
     const std::vector<PreparedTurn> prepared = PrepareTurns(turns, progress);
-    // Bands small enough that the cores share the work evenly.
+    // Bands small enough that the cores share the work evenly, few enough that a piece
+    // is seldom stroked twice.
     const int threads = static_cast<int>(ExportThreads());
-    const int rows = std::max(8, (picture.height() + 4 * threads - 1) / (4 * threads));
+    const int rows = std::max(8, (picture.height() + 2 * threads - 1) / (2 * threads));
     const int bands = (picture.height() + rows - 1) / rows;
     ParallelFor(static_cast<std::size_t>(bands), progress, [&](std::size_t b) {
         const int top = static_cast<int>(b) * rows;
-        const int height = std::min(rows, picture.height() - top);
-        QImage band(picture.scanLine(top), picture.width(), height, picture.bytesPerLine(), QImage::Format_RGB32);
-        QPainter painter(&band);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.translate(0, -top);
-        painter.scale(scale, scale);
-        const QRectF visible(0, static_cast<qreal>(top) / scale, shadow.Size().width(),
-                             static_cast<qreal>(height) / scale);
-        PaintVectors(painter, shadow, prepared, visible);
+        PaintBand(picture, top, std::min(rows, picture.height() - top), scale, shadow, prepared);
         if (progress)
             progress->Step();
     });
@@ -786,7 +817,7 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
         return Fail(error, tr("The canvas has no area to export."));
     if (progress) {
         const qint64 turns = static_cast<qint64>(AllTurns(shadow).size());
-        progress->Begin(choice.format == Format::Png ? turns + 4 * static_cast<qint64>(ExportThreads()) + 1 : turns);
+        progress->Begin(choice.format == Format::Png ? turns + 2 * static_cast<qint64>(ExportThreads()) + 1 : turns);
     }
     QImage picture;
     if (choice.format == Format::Png) {
