@@ -156,22 +156,26 @@ std::size_t PixelVertexChars(double v, char* buffer)
 }
 
 // The points attribute of one turn.
+// A vertex as the SVG and the PDF write it.
+void AppendVertex(QByteArray& out, const RunRecord& run, double v)
+{
+    if (run.penMode) {
+        out += PenVertexText(static_cast<float>(v)).toLatin1();
+    } else {
+        char buffer[64];
+        out.append(buffer, static_cast<qsizetype>(PixelVertexChars(v, buffer)));
+    }
+}
+
 QByteArray TurnPoints(const RunRecord& run, const ShadowTurn& turn)
 {
     QByteArray points;
-    char buffer[64];
-    const auto vertex = [&](double v) {
-        if (run.penMode)
-            points += PenVertexText(static_cast<float>(v)).toLatin1();
-        else
-            points.append(buffer, static_cast<qsizetype>(PixelVertexChars(v, buffer)));
-    };
     ForEachTurnPoint(run, turn, [&](double x, double y) {
         if (!points.isEmpty())
             points += ' ';
-        vertex(x);
+        AppendVertex(points, run, x);
         points += ',';
-        vertex(y);
+        AppendVertex(points, run, y);
     });
     return points;
 }
@@ -344,19 +348,11 @@ QByteArray TurnContent(const ShadowRun& r, const ShadowTurn& turn, const QSize& 
     out += "1 J 1 j ";
     out += QByteArray::number(r.run.penMode ? turn.width : 1);
     out += " w\n";
-    char buffer[64];
-    const auto vertex = [&](double v) {
-        if (r.run.penMode)
-            out += PenVertexText(static_cast<float>(v)).toLatin1();
-        else
-            out.append(buffer, static_cast<qsizetype>(PixelVertexChars(v, buffer)));
-    };
-
     bool first = true;
     ForEachTurnPoint(r.run, turn, [&](double x, double y) {
-        vertex(x);
+        AppendVertex(out, r.run, x);
         out += ' ';
-        vertex(y);
+        AppendVertex(out, r.run, y);
         out += first ? " m\n" : " l\n";
         first = false;
     });
