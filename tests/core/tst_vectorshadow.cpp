@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "SvgDocument.h"
 
+#include "canvas/PngBands.h"
 #include "canvas/VectorExport.h"
 #include "core/VectorShadow.h"
 
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void choiceForName_data();
     void choiceForName();
     void emptyCanvasIsRefused();
+    void pngBandsReadBack_data();
+    void pngBandsReadBack();
 };
 
 void TestVectorShadow::followsCommands_data()
@@ -238,6 +241,33 @@ void TestVectorShadow::emptyCanvasIsRefused()
     QVERIFY(!VectorExport::Export(s, VectorExport::Choices(s.Size()).first(), path, &why));
     QVERIFY(!why.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+void TestVectorShadow::pngBandsReadBack_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("one row") << QSize(5, 1);
+    QTest::newRow("one band") << QSize(3, 7);
+    // Many bands, rows of odd lengths: every band must join the one before it.
+    QTest::newRow("many bands") << QSize(37, 1001);
+}
+
+void TestVectorShadow::pngBandsReadBack()
+{
+    QFETCH(QSize, size);
+    // Noise beside flat rows, so that every filter gets chosen somewhere.
+    QImage picture(size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, y % 3 == 0 ? qRgb(250, 250, 250) : (seed >> 8) | 0xFF000000u);
+        }
+    const QByteArray png = EncodePngInBands(picture, [] { return false; });
+    QImage back;
+    QVERIFY(back.loadFromData(png, "PNG"));
+    QCOMPARE(back.convertToFormat(QImage::Format_RGB32), picture);
+    QVERIFY(EncodePngInBands(picture, [] { return true; }).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVectorShadow)
