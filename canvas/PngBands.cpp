@@ -93,6 +93,12 @@ void FilterRow(const uchar* row, const uchar* above, int length, QByteArray& out
     out.append(reinterpret_cast<const char*>(f[best]), length);
 }
 
+int BandRows(int height)
+{
+    const int threads = static_cast<int>(ExportThreads());
+    return std::max(16, (height + 4 * threads - 1) / (4 * threads));
+}
+
 struct Band {
     QByteArray packed;
     uLong adler = 1;
@@ -102,7 +108,13 @@ struct Band {
 
 } // namespace
 
-QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& stop)
+int PngBandCount(int height)
+{
+    return (height + BandRows(height) - 1) / BandRows(height);
+}
+
+QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& stop,
+                            const std::function<void()>& bandDone)
 {
     const QImage picture = image.convertToFormat(QImage::Format_RGB32);
     if (picture.isNull())
@@ -110,8 +122,8 @@ QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& st
     const int width = picture.width();
     const int height = picture.height();
     const int rowBytes = width * kBytesPerPixel;
-    const int rows = std::max(16, static_cast<int>((height + 4 * ExportThreads() - 1) / (4 * ExportThreads())));
-    const int count = (height + rows - 1) / rows;
+    const int rows = BandRows(height);
+    const int count = PngBandCount(height);
     std::vector<Band> bands(static_cast<std::size_t>(count));
     ParallelFor(bands.size(), stop, [&](std::size_t b) {
         Band& band = bands[b];
@@ -146,6 +158,8 @@ QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& st
         band.ok = end == (b + 1 == bands.size() ? Z_STREAM_END : Z_OK) && z.avail_in == 0;
         band.packed.resize(static_cast<qsizetype>(z.total_out));
         deflateEnd(&z);
+        if (bandDone)
+            bandDone();
     });
     if (stop())
         return QByteArray();

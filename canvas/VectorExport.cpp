@@ -528,6 +528,14 @@ void PaintBand(QImage& picture, int top, int height, int scale, const VectorShad
     cairo_surface_destroy(surface);
 }
 
+// Bands small enough that the cores share the work evenly, few enough that a piece is
+// seldom stroked twice.
+int RenderBandRows(int height)
+{
+    const int threads = static_cast<int>(ExportThreads());
+    return std::max(8, (height + 2 * threads - 1) / (2 * threads));
+}
+
 QImage RenderAntialiased(const VectorShadow& shadow, int scale, Progress* progress)
 {
     QImage picture(shadow.Size() * scale, QImage::Format_RGB32);
@@ -535,10 +543,7 @@ QImage RenderAntialiased(const VectorShadow& shadow, int scale, Progress* progre
         return picture;
     const std::vector<TurnRef> turns = AllTurns(shadow);
     const std::vector<PreparedTurn> prepared = PrepareTurns(turns, progress);
-    // Bands small enough that the cores share the work evenly, few enough that a piece
-    // is seldom stroked twice.
-    const int threads = static_cast<int>(ExportThreads());
-    const int rows = std::max(8, (picture.height() + 2 * threads - 1) / (2 * threads));
+    const int rows = RenderBandRows(picture.height());
     const int bands = (picture.height() + rows - 1) / rows;
     ParallelFor(static_cast<std::size_t>(bands), progress, [&](std::size_t b) {
         const int top = static_cast<int>(b) * rows;
@@ -842,7 +847,12 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
                 written = WritePdf(shadow, device, progress);
                 break;
             case Format::Png: {
-                const QByteArray bytes = EncodePngInBands(picture, [progress] { return Cancelled(progress); });
+                const QByteArray bytes = EncodePngInBands(
+                    picture, [progress] { return Cancelled(progress); },
+                    [progress] {
+                        if (progress)
+                            progress->Step();
+                    });
                 written = !bytes.isEmpty() && device.write(bytes) == bytes.size();
                 break;
             }

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void choiceForName_data();
     void choiceForName();
     void emptyCanvasIsRefused();
+    void progressOfEachFormat_data();
+    void progressOfEachFormat();
     void pngBandsReadBack_data();
     void pngBandsReadBack();
 };
@@ -240,6 +242,41 @@ void TestVectorShadow::emptyCanvasIsRefused()
     QString why;
     QVERIFY(!VectorExport::Export(s, VectorExport::Choices(s.Size()).first(), path, &why));
     QVERIFY(!why.isEmpty());
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestVectorShadow::progressOfEachFormat_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<VectorExport::Choice> choices = VectorExport::Choices(QSize(461, 269));
+    for (int i = 0; i < choices.size(); ++i)
+        QTest::newRow(qPrintable(choices[i].description)) << i;
+}
+
+void TestVectorShadow::progressOfEachFormat()
+{
+    QFETCH(int, index);
+    VectorShadow s;
+    s.Resize(QSize(461, 269));
+    s.RunStarted({149, 80, 30, CurveAngleStep(16, kPixelDivisor), false, 0});
+    for (int16_t turn = 1; turn <= 5; ++turn)
+        s.TurnDrawn(turn, 232, 136, 1);
+    const VectorExport::Choice choice = VectorExport::Choices(s.Size()).at(index);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out") + choice.suffix);
+
+    // Every step of the work is counted.
+    VectorExport::Progress done;
+    QVERIFY(VectorExport::Export(s, choice, path, nullptr, &done));
+    QCOMPARE(done.Permille(), 1000);
+
+    // Cancelled, the export writes nothing and says why.
+    QVERIFY(QFile::remove(path));
+    VectorExport::Progress cancelled;
+    cancelled.Cancel();
+    QString why;
+    QVERIFY(!VectorExport::Export(s, choice, path, &why, &cancelled));
+    QVERIFY(why.contains(QStringLiteral("cancelled")));
     QVERIFY(!QFile::exists(path));
 }
 
