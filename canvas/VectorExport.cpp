@@ -125,9 +125,49 @@ QString RunClipId(std::size_t index)
 constexpr qsizetype kPiecePoints = 64;
 
 // PixelVertexText into a buffer of 64 characters; returns the length.
+// The value to three decimals, trailing zeros dropped, as std::to_chars rounds it, or 0
+// when its thousandths lie too near a half to tell from the rounded product.
+std::size_t ThreeDecimals(double v, char* buffer)
+{
+    // Below 2^40 the product is off by an eighth of a thousandth of a unit at most.
+    const double p = v * 1000;
+    const double n = std::nearbyint(p);
+    if (!(std::abs(p) < 0x1p40) || std::abs(p - n) > 0.499)
+        return 0;
+    auto m = static_cast<long long>(n);
+    char* at = buffer;
+    if (m < 0) {
+        *at++ = '-';
+        m = -m;
+    }
+    at = std::to_chars(at, buffer + 64, m / 1000).ptr;
+    if (const int r = static_cast<int>(m % 1000); r != 0) {
+        *at++ = '.';
+        const char digits[3]
+            = {static_cast<char>('0' + r / 100), static_cast<char>('0' + r / 10 % 10), static_cast<char>('0' + r % 10)};
+        const int kept = digits[2] != '0' ? 3 : digits[1] != '0' ? 2 : 1;
+        for (int i = 0; i < kept; ++i)
+            *at++ = digits[i];
+    }
+    const auto length = static_cast<std::size_t>(at - buffer);
+    // A negative value that rounds to zero is written as 0.
+    if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
+        buffer[0] = '0';
+        return 1;
+    }
+    return length;
+}
+
+// PixelVertexText into a buffer of 64 characters; returns the length.
 std::size_t PixelVertexChars(double v, char* buffer)
 {
     constexpr std::size_t kSize = 64;
+    // Three decimals move a value by half a thousandth at most: only near a half can
+    // that change its pixel.
+    const bool nearHalf = !(std::abs(v - std::floor(v) - 0.5) > 0.001);
+    if (!nearHalf)
+        if (const std::size_t length = ThreeDecimals(v, buffer))
+            return length;
     const auto chars = [&](char* end) {
         const std::size_t length = static_cast<std::size_t>(end - buffer);
         if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
@@ -142,9 +182,7 @@ std::size_t PixelVertexChars(double v, char* buffer)
             --end;
         if (end[-1] == '.')
             --end;
-        // Three decimals move a value by half a thousandth at most: only near a half can
-        // that change its pixel.
-        if (std::abs(v - std::floor(v) - 0.5) > 0.001)
+        if (!nearHalf)
             return chars(end);
         double back = 0;
         std::from_chars(buffer, end, back);
@@ -155,7 +193,6 @@ std::size_t PixelVertexChars(double v, char* buffer)
     return chars(std::to_chars(buffer, buffer + kSize, v, std::chars_format::fixed).ptr);
 }
 
-// The points attribute of one turn.
 // A vertex as the SVG and the PDF write it.
 void AppendVertex(QByteArray& out, const RunRecord& run, double v)
 {
@@ -167,6 +204,7 @@ void AppendVertex(QByteArray& out, const RunRecord& run, double v)
     }
 }
 
+// The points attribute of one turn.
 QByteArray TurnPoints(const RunRecord& run, const ShadowTurn& turn)
 {
     QByteArray points;

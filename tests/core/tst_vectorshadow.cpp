@@ -145,6 +145,10 @@ void TestVectorShadow::pixelVertexText_data()
     QTest::newRow("just above a half needs its digits") << 100.50004 << "100.50004";
     QTest::newRow("no negative zero") << -0.0001 << "0";
     QTest::newRow("negative") << -12.25 << "-12.25";
+    QTest::newRow("rounds up to a whole") << 2.9996 << "3";
+    QTest::newRow("one decimal left") << 7.1000001 << "7.1";
+    QTest::newRow("a tie of thousandths goes to even") << -0.0625 << "-0.062";
+    QTest::newRow("far from the canvas") << 12345678901234.567 << "12345678901234.566";
 }
 
 void TestVectorShadow::pixelVertexText()
