@@ -58,7 +58,8 @@ struct MainWindowFixture {
     // Answers each update of a progress dialog: true presses Cancel.
     std::function<bool(int permille)> progressAnswer;
 
-    frmMain& StartUp()
+    // Starts as the program does, with these command-line arguments after its name.
+    frmMain& StartUp(const QStringList& arguments = {})
     {
         TearDown();
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
@@ -81,7 +82,7 @@ struct MainWindowFixture {
         // Print goes nowhere: a PDF without a file name prints nothing.
         mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
         mdlPrint::Printer().setOutputFileName(QString());
-        mdlConst::Main();
+        mdlConst::Main(mdlConst::StartFile(QStringList{QStringLiteral("tesmar-gyrano")} + arguments));
         return MainForm();
     }
 
