@@ -5,6 +5,7 @@
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
 #include "canvas/DocumentFile.h"
+#include "canvas/VectorExport.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +40,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -318,9 +321,9 @@ struct Paired {
     Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
-// Any work, each repetition between two of the floor; prepare runs untimed before each.
-Paired MeasurePairedWork(const std::function<void()>& prepare, const std::function<void()>& work, int width, int height,
-                         const std::function<void(QImage&)>& draw)
+// Work timed between two floors, kReps times after a warm-up; prepare runs untimed before each.
+Paired MeasurePairedWork(int reps, const std::function<void()>& prepare, const std::function<void()>& work, int width,
+                         int height, const std::function<void(QImage&)>& draw)
 {
     const auto floorOnce = [&] {
         QImage image = WhiteCanvas(width, height);
@@ -332,7 +335,7 @@ Paired MeasurePairedWork(const std::function<void()>& prepare, const std::functi
     };
     std::vector<double> run;
     std::vector<double> floor;
-    for (int i = 0; i <= kReps; ++i) {
+    for (int i = 0; i <= reps; ++i) {
         const double floorMs = floorOnce();
         prepare();
         const Clock::time_point start = Clock::now();
@@ -353,7 +356,21 @@ Paired MeasurePairedWork(const std::function<void()>& prepare, const std::functi
 
 Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
 {
-    return MeasurePairedWork([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); }, width, height, draw);
+    return MeasurePairedWork(
+        kReps, [&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); }, width, height, draw);
+}
+
+// What the largest run records: its parameters once and each of its 80 turns about
+// the default centre.
+VectorShadow LargestShadow()
+{
+    VectorShadow shadow;
+    shadow.Resize(QSize(kDefaultWidth, kDefaultHeight));
+    shadow.RunStarted({kR, kr, kd, CurveAngleStep(1, kPixelDivisor), false, 0});
+    const auto turns = static_cast<int16_t>(CurveTurnCount(kR, kr));
+    for (int16_t i = 1; i <= turns; ++i)
+        shadow.TurnDrawn(i, kDefaultCentreX, kDefaultCentreY, 1);
+    return shadow;
 }
 
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
@@ -529,7 +546,7 @@ int main(int argc, char* argv[])
     const DrawingDocument largest = f.CurrentDocument();
     const QByteArray largestCanvas = Digest(f.Pic1().PersistentImage());
     pinned.emplace(cpu);
-    const Paired rebuild = MeasurePairedWork([&] { f.cmdClear_Click(); }, [&] { f.OpenDocument(largest); }, kBig, kBig,
+    const Paired rebuild = MeasurePairedWork(kReps, [&] { f.cmdClear_Click(); }, [&] { f.OpenDocument(largest); }, kBig, kBig,
                                              [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     pinned.reset();
     PrintFigure("the largest drawing rebuilt from its document", rebuild.run);
@@ -585,6 +602,34 @@ int main(int argc, char* argv[])
     verdicts.Limit("start-up", appMs + firstWindowMs, "ms", 100);
     std::printf("  (resident with the main window idle on the default canvas: %.0f MiB)\n", residentAtStart);
     verdicts.Limit("peak memory", peak, "MiB", 110);
+
+    // The exports of the largest drawing, each between two floors; after the peak, which
+    // counts the run's memory alone.
+    std::printf("\nExport of the largest drawing (%u threads), median of 5 after a warm-up\n",
+                std::max(1u, std::thread::hardware_concurrency()));
+    const VectorShadow shadow = LargestShadow();
+    const QList<VectorExport::Choice> choices = VectorExport::Choices(shadow.Size());
+    QTemporaryDir exportDir;
+    const struct {
+        const char* label;
+        qsizetype choice;
+        double target;
+    } exports[] = {
+        {"SVG export ratio", 0, 4},
+        {"PDF export ratio", 1, 8},
+        {"PNG x8 export ratio", choices.size() - 1, 8},
+    };
+    for (const auto& e : exports) {
+        const VectorExport::Choice& c = choices.at(e.choice);
+        const QString path = exportDir.filePath(QStringLiteral("out") + c.suffix);
+        bool ok = true;
+        const Paired timed = MeasurePairedWork(
+            5, [] {}, [&] { ok = VectorExport::Export(shadow, c, path) && ok; }, kDefaultWidth, kDefaultHeight,
+            pixelFloorDraw);
+        PrintFigure(qPrintable(c.description), timed.run);
+        verdicts.Check("it wrote the file", ok && QFileInfo(path).size() > 0);
+        verdicts.Ratio(e.label, timed.ratio.median, e.target);
+    }
 
     CloseMainWindow();
     if (!verdicts.checksPassed)
