@@ -29,8 +29,8 @@ constexpr int kSpareSlots = 2;
 // that claiming one costs nothing next to it.
 constexpr int kChunksPerTurn = 8;
 constexpr int kClaimShift = 8;
-// How long a worker with no free slot polls before it sleeps, about a hundred
-// microseconds: the turn being plotted frees one soon, and waking can take longer.
+// How long the plotting thread polls for its turn before it lets other threads run,
+// about a hundred microseconds.
 constexpr int kSpins = 4000;
 // How long the plotting thread leaves an untaken turn to a worker that is waking.
 constexpr int64_t kWakeNs = 100'000;
@@ -102,7 +102,6 @@ TurnOffsetRing::~TurnOffsetRing()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
-    m_releases.fetch_add(1, std::memory_order_release);
     m_changed.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
@@ -150,12 +149,9 @@ int TurnOffsetRing::ComputeChunks(Slot& slot, int16_t turn)
         ++computed;
         if (slot.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == m_chunks) {
             // The last chunk of the turn: whoever computed it hands the turn over.
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                slot.busyTurn = 0;
-                slot.readyTurn = turn;
-            }
-            m_changed.notify_all();
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            slot.busyTurn = 0;
+            slot.readyTurn = turn;
             break;
         }
         claim = slot.claim.load(std::memory_order_acquire);
@@ -178,12 +174,9 @@ void TurnOffsetRing::Work()
             continue;
         }
         // Counted as idle while waiting, so the plotting thread leaves the next turn to it.
+        // It sleeps rather than polls: the ring holds turns enough to cover its waking,
+        // and a poll would take time from the plotting thread on a busy machine.
         ++m_idleWorkers;
-        const unsigned seen = m_releases.load(std::memory_order_acquire);
-        lock.unlock();
-        for (int i = 0; i < kSpins && m_releases.load(std::memory_order_acquire) == seen; ++i)
-            Pause();
-        lock.lock();
         m_changed.wait(lock, [&] { return m_stopping || m_nextTurn > m_inputs.turns || CanTakeTurn(); });
         --m_idleWorkers;
     }
@@ -226,8 +219,8 @@ void TurnOffsetRing::Release(int16_t turn)
         SlotOf(turn).readyTurn = 0;
         m_released = turn;
     }
-    m_releases.fetch_add(1, std::memory_order_release);
-    m_changed.notify_all();
+    // One slot is free: one worker is enough to fill it.
+    m_changed.notify_one();
 }
 
 int TurnOffsetRing::LiveWorkers()

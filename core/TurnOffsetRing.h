@@ -98,7 +98,6 @@ private:
     int16_t m_released = 0; // every turn up to this one has been plotted
     bool m_stopping = false;
     int m_idleWorkers = 0; // workers waiting for a free slot; they take the next turn first
-    std::atomic<unsigned> m_releases{0}; // counts releases, for workers polling for a free slot
     int m_ownChunks = 0;
     std::vector<std::thread> m_workers;
 };
