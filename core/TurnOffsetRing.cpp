@@ -9,6 +9,8 @@
 #include <chrono>
 #include <system_error>
 
+#include <sys/mman.h>
+
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
@@ -68,16 +70,29 @@ void ComputeTurnOffsets(const TurnInputs& inputs, int16_t turn, TurnOffsets& off
 
 TurnOffsetRing::TurnOffsetRing(const TurnInputs& inputs, int workers)
     : m_inputs(inputs)
-    , m_steps(TurnParameterSteps(inputs.step))
     , m_slots(static_cast<size_t>(std::max(workers, 1) + kSpareSlots))
 {
-    const int points = static_cast<int>(m_steps.size());
-    m_chunkPoints = std::max((points + kChunksPerTurn - 1) / kChunksPerTurn, 1);
-    m_chunks = std::max((points + m_chunkPoints - 1) / m_chunkPoints, 1);
-    // Allocated here, once and in full: a worker that grew them would take memory from an
-    // allocator arena of its own, which outlives the run.
-    for (Slot& slot : m_slots)
-        slot.offsets.resize(static_cast<size_t>(points));
+    const std::vector<float> steps = TurnParameterSteps(inputs.step);
+    m_points = static_cast<int>(steps.size());
+    const size_t stepBytes
+        = (steps.size() * sizeof(float) + alignof(CurveOffset) - 1) / alignof(CurveOffset) * alignof(CurveOffset);
+    const size_t turnBytes = static_cast<size_t>(m_points) * sizeof(CurveOffset);
+    m_blockBytes = stepBytes + turnBytes * m_slots.size();
+    void* block = mmap(nullptr, m_blockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED || m_points == 0) {
+        // No workers: the caller computes the points itself.
+        if (block != MAP_FAILED)
+            munmap(block, m_blockBytes);
+        return;
+    }
+    m_block = block;
+    auto* bytes = static_cast<unsigned char*>(block);
+    std::copy(steps.begin(), steps.end(), reinterpret_cast<float*>(bytes));
+    m_steps = reinterpret_cast<const float*>(bytes);
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        m_slots[i].offsets = reinterpret_cast<CurveOffset*>(bytes + stepBytes + i * turnBytes);
+    m_chunkPoints = std::max((m_points + kChunksPerTurn - 1) / kChunksPerTurn, 1);
+    m_chunks = std::max((m_points + m_chunkPoints - 1) / m_chunkPoints, 1);
     for (int i = 0; i < workers; ++i) {
         ++g_liveWorkers;
         try {
@@ -105,6 +120,8 @@ TurnOffsetRing::~TurnOffsetRing()
     m_changed.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
+    if (m_block)
+        munmap(m_block, m_blockBytes);
 }
 
 bool TurnOffsetRing::CanTakeTurn() const
@@ -130,7 +147,7 @@ int TurnOffsetRing::ComputeChunks(Slot& slot, int16_t turn)
     const float d = m_inputs.d;
     const double base = TurnParameterBase(turn);
     const int32_t mine = int32_t{turn} << kClaimShift;
-    const int points = static_cast<int>(m_steps.size());
+    const int points = m_points;
     int computed = 0;
     VectorUnit::ClearUpperState();
     int32_t claim = slot.claim.load(std::memory_order_acquire);
@@ -142,8 +159,8 @@ int TurnOffsetRing::ComputeChunks(Slot& slot, int16_t turn)
             continue;
         const int first = chunk * m_chunkPoints;
         const int last = std::min(first + m_chunkPoints, points);
-        CurveOffset* out = slot.offsets.data();
-        const float* steps = m_steps.data();
+        CurveOffset* out = slot.offsets;
+        const float* steps = m_steps;
         for (int k = first; k < last; ++k)
             out[k] = CurvePoint(base + static_cast<double>(steps[k]), R, r, d);
         ++computed;
@@ -182,16 +199,16 @@ void TurnOffsetRing::Work()
     }
 }
 
-const TurnOffsets& TurnOffsetRing::Acquire(int16_t turn)
+TurnPoints TurnOffsetRing::Acquire(int16_t turn)
 {
     Slot& slot = SlotOf(turn);
     if (slot.readyTurn.load(std::memory_order_acquire) == turn)
-        return slot.offsets;
+        return {slot.offsets, static_cast<size_t>(m_points)};
     const int64_t waitingSince = NowNs();
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         if (slot.readyTurn == turn)
-            return slot.offsets;
+            return {slot.offsets, static_cast<size_t>(m_points)};
         // Untaken: no worker is free, or the one that is has not woken.
         if (m_nextTurn == turn && (m_idleWorkers == 0 || NowNs() - waitingSince > kWakeNs)) {
             int16_t taken = 0;
@@ -205,7 +222,7 @@ const TurnOffsets& TurnOffsetRing::Acquire(int16_t turn)
         for (int i = 0; i < kSpins && slot.readyTurn.load(std::memory_order_acquire) != turn; ++i)
             Pause();
         if (slot.readyTurn.load(std::memory_order_acquire) == turn)
-            return slot.offsets;
+            return {slot.offsets, static_cast<size_t>(m_points)};
         // Lets a worker sharing this core finish its chunk.
         std::this_thread::yield();
         lock.lock();

@@ -23,6 +23,15 @@ struct TurnInputs {
 // The offsets from the centre of every point of one turn, in the order they are plotted.
 using TurnOffsets = std::vector<CurveOffset>;
 
+// A turn's offsets where the ring keeps them: valid until the turn is released.
+struct TurnPoints {
+    const CurveOffset* first;
+    size_t count;
+    const CurveOffset* begin() const { return first; }
+    const CurveOffset* end() const { return first + count; }
+    size_t size() const { return count; }
+};
+
 // Fills offsets with the points of turn i, from the same geometry the plain loop uses.
 void ComputeTurnOffsets(const TurnInputs& inputs, int16_t turn, TurnOffsets& offsets);
 
@@ -48,7 +57,7 @@ public:
     // Turn i (1-based, taken in order), computed; valid until Release(i). The calling
     // thread computes only what no worker is computing: the chunks of turn i not yet
     // claimed, or turn i itself when no worker has taken it.
-    const TurnOffsets& Acquire(int16_t turn);
+    TurnPoints Acquire(int16_t turn);
     // Gives the slot of turn i back to the workers.
     void Release(int16_t turn);
 
@@ -67,7 +76,7 @@ public:
 private:
     // A cache line each: one thread fills a slot while another polls the next.
     struct alignas(64) Slot {
-        TurnOffsets offsets; // sized for a whole turn once, written by chunk
+        CurveOffset* offsets = nullptr; // a whole turn's, written by chunk
         // The turn the slot holds, 0 while empty or being filled; written under the mutex.
         std::atomic<int16_t> readyTurn{0};
         // The turn being filled, times 256, plus its next unclaimed chunk: a thread that
@@ -88,7 +97,13 @@ private:
 
     const TurnInputs m_inputs;
     // The parameter of every point of a turn, less the turn's base: the same for every turn.
-    std::vector<float> m_steps;
+    const float* m_steps = nullptr;
+    int m_points = 0;
+    // The steps and every slot's offsets in one mapping of their own, given back whole
+    // when the ring goes: in the allocator's heap they would keep the freed canvases
+    // below them from being returned.
+    void* m_block = nullptr;
+    size_t m_blockBytes = 0;
     int m_chunkPoints = 1;
     int m_chunks = 1;
     std::vector<Slot> m_slots;

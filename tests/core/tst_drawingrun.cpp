@@ -436,7 +436,7 @@ void TestDrawingRun::ringHandsOutEveryTurnAsComputedHere()
     TurnOffsets expected;
     for (int16_t turn = 1; turn <= inputs.turns; ++turn) {
         ComputeTurnOffsets(inputs, turn, expected);
-        const TurnOffsets& got = ring.Acquire(turn);
+        const TurnPoints got = ring.Acquire(turn);
         QCOMPARE(got.size(), expected.size());
         const bool same = std::equal(got.begin(), got.end(), expected.begin(),
                                      [](const auto& a, const auto& b) { return a.x == b.x && a.y == b.y; });
