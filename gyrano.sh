@@ -10,7 +10,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${GYRANO_BUILD_DIR:-$here/build}"
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libcairo2-dev
           libemf2svg-dev libuemf-dev libwmf-dev libseccomp-dev libfontconfig-dev
           fonts-urw-base35 fonts-dejavu-core fonts-liberation
           libxml2-utils w3c-sgml-lib)

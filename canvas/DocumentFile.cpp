@@ -3,6 +3,7 @@
 #include "canvas/DocumentFile.h"
 
 #include "canvas/FileWrite.h"
+#include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
 #include "canvas/VectorExport.h"
 #include "core/CurveGeometry.h"
@@ -132,6 +133,11 @@ bool FewEnoughValues(const QByteArray& bytes)
 
 QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
 {
+    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (!png.startsWith(kPngSignature)) {
+        f.Fail(Tr("the picture cannot be read"));
+        return QImage();
+    }
     QBuffer buffer;
     buffer.setData(png);
     QImageReader reader(&buffer, "png");
@@ -142,12 +148,15 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
         f.Fail(Tr("the picture is over its limits"));
         return QImage();
     }
-    QImage image = reader.read();
+    // A document may come from anyone: its picture is decoded in the confined helper,
+    // as a loaded PNG is; only the header's size is read here.
+    QString why;
+    const QImage image = ForeignDecoder::Decode(png, &why, nullptr, ForeignDecoder::Kind::Raster);
     if (image.isNull() || image.size() != size) {
         f.Fail(Tr("the picture cannot be read"));
         return QImage();
     }
-    return image.convertToFormat(QImage::Format_RGB32);
+    return image;
 }
 
 // A plain name in the folder the reader allows, never a path that leads elsewhere.

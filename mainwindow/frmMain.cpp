@@ -148,6 +148,8 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    if (m_cancelExport)
+        m_cancelExport();
     // Widgets that show surfaces go before the surfaces they show.
     delete m_client;
     m_client = nullptr;
@@ -458,6 +460,13 @@ void frmMain::frmMain_Resize()
 
 void frmMain::closeEvent(QCloseEvent* e)
 {
+    // An export in progress is cancelled first; the window closes once it has ended.
+    if (m_cancelExport) {
+        m_cancelExport();
+        m_closeAfterExport = true;
+        e->ignore();
+        return;
+    }
     int16_t cancel = 0;
     frmMain_Unload(cancel);
     if (cancel != 0) {

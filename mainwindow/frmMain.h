@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -257,6 +258,9 @@ private:
     VectorShadow m_picture1Shadow;
     VectorShadow m_picture2Shadow;
     QTimer* m_recoveryWrite = nullptr;
+    // The export running in the background, if any, and whether closing waits for it.
+    std::function<void()> m_cancelExport;
+    bool m_closeAfterExport = false;
 
     QWidget* m_client = nullptr;
     PictureBox* m_PicLineBox = nullptr;

@@ -4,6 +4,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "canvas/DocumentFile.h"
+#include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"
 #include "canvas/ReportCommand.h"
@@ -238,6 +239,8 @@ void frmMain::cmdStart_Click()
     app.History[app.HistoryCount] = BuildParameterRecord(fields);
 
     frmMain_Paint();
+    // The finished drawing is on screen when the run returns, not a frame later.
+    FramePacer::Instance().ShowNow();
     m_Pic.SetScaleMode(PictureSurface::kScaleTwips);
     m_Pic1.SetScaleMode(PictureSurface::kScaleTwips);
     EnUndo(true);
