@@ -4,6 +4,7 @@
 // started from the real main window, next to a floor that computes the same points
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
+#include "canvas/PictureBox.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
@@ -12,6 +13,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/UserChoices.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -22,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sched.h>
@@ -315,7 +319,9 @@ struct Paired {
     Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
-Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+// Each repetition of measure set against the mean of the floors just before and after it.
+Paired PairWithFloor(int width, int height, const std::function<void(QImage&)>& draw,
+                     const std::function<double()>& measure)
 {
     const auto floorOnce = [&] {
         QImage image = WhiteCanvas(width, height);
@@ -329,10 +335,7 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
     std::vector<double> floor;
     for (int i = 0; i <= kReps; ++i) {
         const double floorMs = floorOnce();
-        f.cmdClear_Click();
-        const Clock::time_point start = Clock::now();
-        f.cmdStart->click();
-        const double runMs = MsSince(start);
+        const double runMs = measure();
         if (i > 0) {
             floor.push_back(floorMs);
             run.push_back(runMs);
@@ -346,6 +349,16 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
     return {Summarise(run), Summarise(floor), Summarise(ratio)};
 }
 
+Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+{
+    return PairWithFloor(width, height, draw, [&] {
+        f.cmdClear_Click();
+        const Clock::time_point start = Clock::now();
+        f.cmdStart->click();
+        return MsSince(start);
+    });
+}
+
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
 {
     const int border = 2 * f.Pic().BorderPixels();
@@ -354,6 +367,40 @@ void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
     App().CenterX = cx;
     App().CenterY = cy;
     WaitIdle();
+}
+
+// From a change of the bar to the outline of the new value painted on the canvas.
+double OutlineLatencyMs(frmMain& f, QScrollBar* bar, int value)
+{
+    const Clock::time_point start = Clock::now();
+    bar->setValue(value);
+    const OutlineSettings wanted = f.CurrentOutlineSettings();
+    for (;;) {
+        const CurveOutline* shown = f.OutlineOnCanvas();
+        if (shown && shown->settings == wanted && f.PicBox->OutlinePaints() > 0)
+            return MsSince(start);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// The bar moved back and forth between two values that leave the number of points alone.
+Figure MeasureOutline(frmMain& f, QScrollBar* bar, int a, int b)
+{
+    std::vector<double> ms;
+    for (int i = 0; i <= kReps; ++i) {
+        const double t = OutlineLatencyMs(f, bar, i % 2 == 0 ? a : b);
+        if (i > 0)
+            ms.push_back(t);
+    }
+    return Summarise(ms);
+}
+
+// As MeasureOutline, each repetition set against the floors just before and after it.
+Paired MeasureOutlinePaired(frmMain& f, QScrollBar* bar, int a, int b, int width, int height,
+                            const std::function<void(QImage&)>& draw)
+{
+    int i = 0;
+    return PairWithFloor(width, height, draw, [&] { return OutlineLatencyMs(f, bar, i++ % 2 == 0 ? a : b); });
 }
 
 struct Verdicts {
@@ -365,6 +412,13 @@ struct Verdicts {
         const bool met = value <= target;
         ratiosMet = ratiosMet && met;
         std::printf("%s: %.2f (target %g) %s\n", label, value, target, met ? "met" : "MISSED");
+    }
+    // A bound in milliseconds that counts in the exit code like a ratio.
+    void Latency(const char* label, double value, double target)
+    {
+        const bool met = value <= target;
+        ratiosMet = ratiosMet && met;
+        std::printf("%s: %.2f ms (target %g) %s\n", label, value, target, met ? "met" : "MISSED");
     }
     void Limit(const char* label, double value, const char* unit, double target)
     {
@@ -427,6 +481,10 @@ int main(int argc, char* argv[])
     mdlConst::PrepareApplication();
     const double appMs = MsSince(appStart);
     AnswerEveryDialog();
+    // The user's own choices stay out: the outline is on, as after a fresh install.
+    QTemporaryDir choices;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, choices.path());
+    UserChoices::SetShowOutline(true);
     Clock::time_point windowStart = Clock::now();
     StartMainWindow();
     const double firstWindowMs = MsSince(windowStart);
@@ -441,6 +499,8 @@ int main(int argc, char* argv[])
     frmMain& f = MainForm();
     const double residentAtStart = ResidentMiB();
 
+    // The settings a run takes right after start-up: GraphicLevel 1, 16 turns.
+    const Figure startupOutline = MeasureOutline(f, f.HScroll4, 11, 10);
     std::printf("\nThe run, cmdStart clicked on the main window (offscreen)\n");
     verdicts.Check("the default canvas is 461x269 about (232, 136)",
                    f.Pic1().InnerWidthPixels() == kDefaultWidth && f.Pic1().InnerHeightPixels() == kDefaultHeight
@@ -449,6 +509,10 @@ int main(int argc, char* argv[])
     f.HScroll3->setValue(kr);
     f.HScroll4->setValue(kd);
     f.HScroll1->setValue(1);
+    const Paired largestOutline
+        = MeasureOutlinePaired(f, f.HScroll4, kd - 1, kd, kDefaultWidth, kDefaultHeight,
+                               [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); });
+    f.HScroll4->setValue(kd);
 
     TurnOffsetRing::SetWorkersForRun(0);
     pinned.emplace(cpu);
@@ -514,6 +578,11 @@ int main(int argc, char* argv[])
     PrintFigure(bigLabel.toUtf8().constData(), bigThreaded);
     const double peak = PeakMiB();
 
+    std::printf("\nThe outline, from a bar moved to the outline painted on the canvas (offscreen, %d workers)\n",
+                workers);
+    PrintFigure("start-up settings (16 turns, GraphicLevel 1)", startupOutline);
+    PrintFigure("largest run, default canvas", largestOutline.run);
+
     std::printf("\n");
     const struct {
         const char* label;
@@ -534,6 +603,11 @@ int main(int argc, char* argv[])
                     ratio.run.ratio.min, ratio.run.ratio.max, ratio.floor.time.median,
                     ratio.run.run.median / ratio.floor.time.median);
     }
+    verdicts.Latency("outline latency, start-up settings", startupOutline.median, 16);
+    verdicts.Ratio("outline latency, largest run", largestOutline.ratio.median, 0.6);
+    std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
+                largestOutline.ratio.min, largestOutline.ratio.max, pixelFloor.time.median,
+                largestOutline.run.median / pixelFloor.time.median);
     std::printf("  (toolkit %.1f ms once; the main window shown and idle: first %.1f ms, then median %.1f, min %.1f, "
                 "max %.1f)\n",
                 appMs, firstWindowMs, window.median, window.min, window.max);

@@ -140,12 +140,15 @@ frmMain::frmMain()
     ConnectHandlers();
     ConnectCanvas();
     ConnectShadow();
+    ConnectOutline();
     SetAccessibleNames();
     SetKeyboardOrder();
 }
 
 frmMain::~frmMain()
 {
+    // No outline arrives for widgets that are gone.
+    m_outline.reset();
     // Widgets that show surfaces go before the surfaces they show.
     delete m_client;
     m_client = nullptr;
@@ -388,6 +391,7 @@ void frmMain::frmMain_Load()
         s->SetHeight(frameHeight);
     }
     m_loaded = true;
+    UpdateOutline();
 }
 
 void frmMain::frmMain_Activate()
@@ -505,4 +509,5 @@ void frmMain::frmMain_Paint()
 {
     m_Pic.Refresh();
     m_Pic.PaintPicture(m_Pic1.PersistentImage(), 0, 0);
+    UpdateOutline();
 }

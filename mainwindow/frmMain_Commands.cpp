@@ -80,6 +80,10 @@ void frmMain::BuildMenus()
     mnuToolsResize = MenuItem(mnuTools, QStringLiteral("Resi&ze..."));
     mnuTools->addSeparator();
     mnuToolsReport = MenuItem(mnuTools, QStringLiteral("Save re&port"));
+    mnuTools->addSeparator();
+    // "o" belongs to Position.
+    mnuToolsShowOutline = MenuItem(mnuTools, QStringLiteral("Show out&line"));
+    mnuToolsShowOutline->setCheckable(true);
 
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpAbout = MenuItem(mnuHelp, QStringLiteral("&About"), QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -208,6 +212,7 @@ void frmMain::cmdStart_Click()
     cmdStart->setText(QStringLiteral("Stop"));
     const int16_t width = m_Pic.DrawWidth();
     m_Pic.SetAutoRedraw(false);
+    HideOutlineForRun();
     if (width == 1)
         mdlGyrano::DrawCurvePixels(*this);
     else
@@ -236,6 +241,7 @@ void frmMain::cmdStart_Click()
     m_Pic.SetScaleMode(PictureSurface::kScaleTwips);
     m_Pic1.SetScaleMode(PictureSurface::kScaleTwips);
     EnUndo(true);
+    ShowOutlineAfterRun();
 }
 
 void frmMain::cmdClear_Click()
@@ -457,6 +463,7 @@ void frmMain::mnuToolsExamples_Click()
 void frmMain::mnuToolsPositionCustom_Click()
 {
     ShowCustomPosDialog(this);
+    UpdateOutline();
 }
 
 void frmMain::mnuToolsResize_Click()

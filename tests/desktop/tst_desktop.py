@@ -326,6 +326,14 @@ class Desktop:
         return picture
 
 
+def write_choices(env, show_outline):
+    """The choices the program remembers, written where it reads them at start-up."""
+    folder = os.path.join(env["XDG_CONFIG_HOME"], "tesmar-gyrano")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "tesmar-gyrano.conf"), "w") as f:
+        f.write(f"[General]\nShowOutline={'true' if show_outline else 'false'}\n")
+
+
 def wait_until(condition, seconds, what):
     deadline = time.monotonic() + seconds
     while True:
@@ -356,6 +364,8 @@ class Session:
         self.work = os.path.join(out_dir, "work")
         shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work)
+        if os.path.exists(os.path.join(out_dir, "program.log")):
+            os.remove(os.path.join(out_dir, "program.log"))
         self.app = None
         self.main = None
 
@@ -416,6 +426,24 @@ class Session:
     def wait_focus(self, window, what):
         wait_until(lambda: self.d.focused() == window, 30, f"the focus in {what}")
 
+    def press_for_window(self, key, title, what):
+        """Presses a key in the main window and waits for the window it opens to take the focus."""
+        self.wait_focus(self.main, "the main window")
+        known = self.d.windows(self.app.pid)
+        self.d.xdotool("key", "--clearmodifiers", key)
+        window = self.new_window(known, title, what)
+        self.wait_focus(window, what)
+        return window
+
+    def wait_exit(self):
+        """The program ends within 30 s, with status 0."""
+        try:
+            status = self.app.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within 30 s of closing")
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+
     def expect_canvas(self, canvas_left, canvas_top, drawing_size, colours):
         """Expected colours of the visible, unobstructed drawing area: colours maps drawing-area
         pixels to colours over a white background."""
@@ -453,9 +481,9 @@ class Session:
             raise
         return state["shot"]
 
-    def run(self):
-        self.log(f"display {self.d.env['DISPLAY']}")
-        app_log = open(os.path.join(self.out_dir, "program.log"), "w")
+    def launch(self):
+        """Starts the program and waits for both windows; returns the first screenshot."""
+        app_log = open(os.path.join(self.out_dir, "program.log"), "a")
         self.app = subprocess.Popen([self.exe], cwd=self.work, env=self.d.env, stdout=app_log, stderr=app_log)
         self.d.processes.append(self.app)
         self.d.program_pid = self.app.pid
@@ -480,11 +508,18 @@ class Session:
             found["row"] = next((row for row in range(y, y + h) if shot.at(x + 4, row) == band), None)
             return found["row"] is not None
         wait_until(band_shown, 30, "the left band to be painted")
-        shot = found["shot"]
-        shot.save_png(os.path.join(self.out_dir, "01-started.png"))
         self.menu_height = found["row"] - y - px(LEFT_BAND_TOP)
         self.log(f"main window client {w}x{h} at {x},{y}; menu bar {self.menu_height} px")
         self.note_other_windows()
+        return found["shot"]
+
+    def run(self):
+        self.log(f"display {self.d.env['DISPLAY']}")
+        # The canvas is checked pixel for pixel here; the outline over it has a test of its own.
+        write_choices(self.d.env, show_outline=False)
+        shot = self.launch()
+        shot.save_png(os.path.join(self.out_dir, "01-started.png"))
+        x, y, w, h = self.d.geometry(self.main)
 
         # 2. One step of the graphic-level bar: a click on its left arrow (the Colors window may
         # cover the right one). The first status panel, empty until then, shows the new level.
@@ -509,11 +544,7 @@ class Session:
         self.log("first run drawn")
 
         # Ctrl+S opens the save dialog; a file name typed there and Return save the picture.
-        self.wait_focus(self.main, "the main window")
-        known = self.d.windows(self.app.pid)
-        self.d.xdotool("key", "--clearmodifiers", "ctrl+s")
-        dialog = self.new_window(known, "Save As", "the save dialog")
-        self.wait_focus(dialog, "the save dialog")
+        self.press_for_window("ctrl+s", "Save As", "the save dialog")
         self.d.screenshot("03-save-dialog.png")
         self.d.xdotool("key", "--clearmodifiers", "ctrl+a")
         self.d.xdotool("type", "--delay", "40", "first.bmp")
@@ -592,19 +623,10 @@ class Session:
         self.log(f"example drawn ({len(second)} pixels) where its geometry puts it")
 
         # 5. Close the window; Yes to the save question; the process ends with status 0.
-        self.wait_focus(self.main, "the main window")
-        known = self.d.windows(self.app.pid)
-        self.d.xdotool("key", "--clearmodifiers", "alt+F4")
-        question = self.new_window(known, "Tesmar_Gyrano", "the save question")
-        self.wait_focus(question, "the save question")
+        self.press_for_window("alt+F4", "Tesmar_Gyrano", "the save question")
         self.d.screenshot("08-save-question.png")
         self.d.xdotool("key", "--clearmodifiers", "alt+y")
-        try:
-            status = self.app.wait(30)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end within 30 s of closing")
-        if status != 0:
-            raise Failure(f"the program ended with status {status}")
+        self.wait_exit()
         bmp = read_bmp(saved)
         if (bmp.width, bmp.height) != drawing:
             raise Failure(f"picture saved on closing is {bmp.width}x{bmp.height}")
@@ -613,9 +635,9 @@ class Session:
         self.log("closed with status 0; the picture saved on closing holds both curves")
 
 
-def main():
+def main(scenario=Session, doc=__doc__):
     if len(sys.argv) != 3:
-        print(__doc__)
+        print(doc)
         return 2
     exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [t for t in TOOLS if shutil.which(t) is None]
@@ -630,7 +652,7 @@ def main():
     desktop = Desktop(out_dir)
     try:
         desktop.start()
-        Session(desktop, exe, out_dir).run()
+        scenario(desktop, exe, out_dir).run()
     except Exception as failure:  # a tool that hangs or breaks fails the test like a wrong pixel
         print(f"FAILED: {failure}")
         try:

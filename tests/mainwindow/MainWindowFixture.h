@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPrinter>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <QImage>
 #include <QList>
@@ -55,9 +57,18 @@ struct MainWindowFixture {
     QStringList modals; // object names of the modal dialogs opened
     std::function<int(QDialog&)> modalAnswer;
 
+    // The user's own choices never reach a test, nor a test's the user: QSettings keeps
+    // them in a folder of this process's own, the same for every start-up within it.
+    static void IsolateUserChoices()
+    {
+        static QTemporaryDir folder;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    }
+
     frmMain& StartUp()
     {
         TearDown();
+        IsolateUserChoices();
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
             boxes << r;
             return answers.isEmpty() ? MessageBox::kOk : answers.takeFirst();
