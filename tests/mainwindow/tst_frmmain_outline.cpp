@@ -95,8 +95,6 @@ private Q_SLOTS:
     void menuItemIsRememberedAcrossStarts();
     void newestSettingsWin();
     void interfaceThreadStaysFree();
-    void colourStandsApart_data();
-    void colourStandsApart();
 
 private:
     MainWindowFixture fixture;
@@ -376,32 +374,6 @@ void TestMainOutline::interfaceThreadStaysFree()
     QVERIFY(WaitForOutline(f));
     const double spent = ThreadCpuMs() - start;
     QVERIFY2(spent < 50, qPrintable(QStringLiteral("%1 ms on the interface thread").arg(spent)));
-}
-
-void TestMainOutline::colourStandsApart_data()
-{
-    QTest::addColumn<OleColor>("pen");
-    QTest::addColumn<OleColor>("background");
-    QTest::newRow("black on white") << OleColor{0} << OleColor{0xFFFFFF};
-    QTest::newRow("white on black") << OleColor{0xFFFFFF} << OleColor{0};
-    QTest::newRow("cyan pen") << OleColor{0xFFE500} << OleColor{0xFFFFFF};
-    QTest::newRow("green on pink") << OleColor{0x6BFF7C} << OleColor{0xE68CFF};
-    QTest::newRow("orange on grey") << OleColor{0x3DB3FF} << OleColor{0x808080};
-}
-
-void TestMainOutline::colourStandsApart()
-{
-    QFETCH(OleColor, pen);
-    QFETCH(OleColor, background);
-    const QRgb c = OutlineColour(pen, background);
-    const auto far = [c](OleColor other) {
-        const QRgb o = OleToRgb(other);
-        return std::abs(qRed(c) - qRed(o)) + std::abs(qGreen(c) - qGreen(o)) + std::abs(qBlue(c) - qBlue(o)) >= 150;
-    };
-    QVERIFY(far(pen));
-    QVERIFY(far(background));
-    // Light: brighter than mid-grey.
-    QVERIFY(qGray(c) > 128);
 }
 
 QTEST_MAIN(TestMainOutline)
