@@ -359,6 +359,13 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
     });
 }
 
+// Lets the outline of new settings finish before a run is timed, so that it takes no core from it.
+void SettleOutline(frmMain& f)
+{
+    while (f.OutlineWork().Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
 {
     const int border = 2 * f.Pic().BorderPixels();
@@ -366,7 +373,9 @@ void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
         s->SetGeometryPixels(QRect(s->GeometryPixels().topLeft(), QSize(width + border, height + border)));
     App().CenterX = cx;
     App().CenterY = cy;
+    f.UpdateOutline();
     WaitIdle();
+    SettleOutline(f);
 }
 
 // From a change of the bar to the outline of the new value painted on the canvas.
@@ -513,6 +522,7 @@ int main(int argc, char* argv[])
         = MeasureOutlinePaired(f, f.HScroll4, kd - 1, kd, kDefaultWidth, kDefaultHeight,
                                [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); });
     f.HScroll4->setValue(kd);
+    SettleOutline(f);
 
     TurnOffsetRing::SetWorkersForRun(0);
     pinned.emplace(cpu);
@@ -522,11 +532,13 @@ int main(int argc, char* argv[])
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     f.Text1->setText(QStringLiteral("9"));
+    SettleOutline(f);
     const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight,
                                         [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
     PrintFigure("pen width 9, default canvas, one thread", penRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));
+    SettleOutline(f);
 
     pinned.reset();
     TurnOffsetRing::SetWorkersForRun(-1);
@@ -541,6 +553,7 @@ int main(int argc, char* argv[])
     std::vector<double> times;
     for (const int level : {16, 8, 4, 2, 1}) {
         f.HScroll1->setValue(level);
+        SettleOutline(f);
         const Figure run = MeasureRun(f);
         points.push_back(static_cast<double>(FloorPointCount(level, 11520)));
         times.push_back(run.median);
