@@ -45,13 +45,6 @@ struct CurveOutline {
     OutlineSettings settings;
     QImage image; // premultiplied ARGB; empty when the curve misses the canvas
     QPoint origin; // canvas pixel of the image's top-left corner
-
-    bool Contains(int x, int y) const
-    {
-        const int ix = x - origin.x();
-        const int iy = y - origin.y();
-        return image.valid(ix, iy) && qAlpha(image.pixel(ix, iy)) != 0;
-    }
 };
 
 // A light colour far from both the pen and the background, so the outline reads as a preview.
