@@ -40,10 +40,10 @@ class OutlineSession(Session):
     def pointer_aside(self):
         self.d.xdotool("mousemove", 0, 0)
 
-    def run(self):
+    def play(self):
         self.log(f"display {self.d.env['DISPLAY']}")
         # A fresh user: the outline is on without being asked for.
-        self.launch()
+        self.start_plain()
         self.pointer_aside()
         level = 1.0  # GraphicLevel at start-up, whatever the bar shows
         self.expect(set(), curve_pixels(50, 32, 10, level, CENTRE), "the outline at start-up")
@@ -98,18 +98,14 @@ class OutlineSession(Session):
         self.log("the menu item switched the outline off")
 
         # Closed, answering No to the save question, and started again: it stays off.
-        self.press_for_window("alt+F4", "Tesmar_Gyrano", "the save question")
-        self.d.xdotool("key", "--clearmodifiers", "alt+n")
-        self.wait_exit()
-        self.launch()
+        self.close("alt+n")
+        self.start_plain("program-restarted.log")
         self.pointer_aside()
         # Long enough for an outline to have come, had it been on.
         time.sleep(2)
         self.expect(set(), set(), "the canvas after a restart")
         self.log("after a restart the outline is still off")
-        self.wait_focus(self.main, "the main window")
-        self.d.xdotool("key", "--clearmodifiers", "alt+F4")
-        self.wait_exit()
+        self.close()
 
 
 if __name__ == "__main__":

@@ -65,7 +65,8 @@ struct MainWindowFixture {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     }
 
-    frmMain& StartUp()
+    // Starts as the program does, with these command-line arguments after its name.
+    frmMain& StartUp(const QStringList& arguments = {})
     {
         TearDown();
         IsolateUserChoices();
@@ -88,7 +89,7 @@ struct MainWindowFixture {
         // Print goes nowhere: a PDF without a file name prints nothing.
         mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
         mdlPrint::Printer().setOutputFileName(QString());
-        mdlConst::Main();
+        mdlConst::Main(mdlConst::StartFile(QStringList{QStringLiteral("tesmar-gyrano")} + arguments));
         return MainForm();
     }
 

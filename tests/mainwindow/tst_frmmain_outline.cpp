@@ -7,6 +7,7 @@
 #include "canvas/PictureFile.h"
 #include "core/TurnOffsetRing.h"
 #include "dialogs/frmColors.h"
+#include "dialogs/frmRuns.h"
 #include "platform/UserChoices.h"
 
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <ctime>
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void neverPartOfTheDrawing();
     void followsEveryChange();
     void hiddenWhileRunDraws();
+    void pastRunUsedAgainShowsAtOnce();
     void followsPointerInNewPosition();
     void menuItemIsRememberedAcrossStarts();
     void newestSettingsWin();
@@ -272,6 +275,31 @@ void TestMainOutline::hiddenWhileRunDraws()
     QVERIFY(WaitForOutline(f));
     QCOMPARE(f.OutlineOnCanvas()->settings.innerOffset, int16_t{20});
     QVERIFY(!f.PicBox->OutlineImage().isNull());
+}
+
+void TestMainOutline::pastRunUsedAgainShowsAtOnce()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    f.Text1->setText(QStringLiteral("3"));
+    App().CenterX = 120;
+    App().CenterY = 90;
+    f.cmdStart->click();
+    const QImage drawn = f.Pic1().PersistentImage().convertToFormat(QImage::Format_RGB32);
+    f.HScroll2->setValue(100);
+    f.Text1->setText(QStringLiteral("1"));
+    f.mnutoolsPositionCenter->trigger();
+    QVERIFY(WaitForOutline(f));
+
+    frmRuns& runs = RunsForm();
+    runs.ShowOwnedBy(&f);
+    QTRY_COMPARE(runs.lstRuns->topLevelItemCount(), 1);
+    runs.lstRuns->setCurrentItem(runs.lstRuns->topLevelItem(0));
+    runs.cmdUse_Click();
+    // The centre comes back too, and with it the outline of exactly that run.
+    QVERIFY(WaitForOutline(f));
+    QCOMPARE(DifferingPixels(OutlineAsDrawing(f), drawn), 0);
+    runs.cmdClose_Click();
 }
 
 void TestMainOutline::followsPointerInNewPosition()
