@@ -11,7 +11,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${GYRANO_BUILD_DIR:-$here/build}"
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libemf2svg-dev libuemf-dev libwmf-dev fonts-urw-base35 fonts-dejavu-core fonts-liberation
+          libemf2svg-dev libuemf-dev libwmf-dev libseccomp-dev libfontconfig-dev
+          fonts-urw-base35 fonts-dejavu-core fonts-liberation
           libxml2-utils w3c-sgml-lib)
 # The desktop test: a virtual X server, a window manager, real input and screenshots.
 packages+=(python3 xvfb xdotool openbox x11-apps x11-utils)
