@@ -128,6 +128,9 @@ class Session:
     def log(self, text):
         print(f"[{time.strftime('%H:%M:%S')}] {text}", flush=True)
 
+    def play(self):
+        self.run()
+
     def run(self):
         app_log = open(os.path.join(self.out_dir, "program.log"), "w")
         # The pointer waits in a corner, away from the controls with tips.
@@ -222,4 +225,4 @@ class Session:
 
 
 if __name__ == "__main__":
-    sys.exit(tst_desktop.main(WaylandDesktop, Session, TOOLS, __doc__, ("run",)))
+    sys.exit(tst_desktop.main(Session, __doc__, WaylandDesktop, TOOLS))
