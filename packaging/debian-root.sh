@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the checks that need a fresh Debian 12 root (check-install.sh, fresh-check.sh).
 # The bare debootstrap base is made once and kept as a tarball in GYRANO_CHROOT_CACHE; each
 # check unpacks a fresh copy, so nothing a check installs is ever kept. Commands run in the
@@ -73,6 +74,8 @@ mount_in_root() { # PATH_IN_ROOT MOUNT_ARGUMENTS...
 make_root() {
     ensure_base
     root="$(mktemp -d /var/tmp/tesmar-gyrano-root.XXXXXX)"
+    # mktemp's 0700 would shut every user but root out of the whole root.
+    chmod 755 "$root"
     tar -C "$root" --numeric-owner -xf "$root_cache"
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
     # /proc is mounted by each command for its own PID namespace (enter_root below).
