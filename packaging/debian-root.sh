@@ -31,6 +31,7 @@ ensure_base() {
     [ -s "$root_cache" ] && return 0
     mkdir -p "$(dirname "$root_cache")"
     partial_base="$(mktemp -d /var/tmp/tesmar-gyrano-base.XXXXXX)"
+    chmod 755 "$partial_base"
     debootstrap --variant=minbase bookworm "$partial_base" "$(debian_mirror)"
     tar -C "$partial_base" --numeric-owner -cf "$root_cache.partial" .
     mv "$root_cache.partial" "$root_cache"
@@ -74,9 +75,9 @@ mount_in_root() { # PATH_IN_ROOT MOUNT_ARGUMENTS...
 make_root() {
     ensure_base
     root="$(mktemp -d /var/tmp/tesmar-gyrano-root.XXXXXX)"
+    tar -C "$root" --numeric-owner -xf "$root_cache"
     # mktemp's 0700 would shut every user but root out of the whole root.
     chmod 755 "$root"
-    tar -C "$root" --numeric-owner -xf "$root_cache"
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
     # /proc is mounted by each command for its own PID namespace (enter_root below).
     mount_in_root sys -t sysfs -o ro,nosuid,nodev,noexec sysfs
