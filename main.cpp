@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     mdlConst::PrepareApplication();
-    mdlConst::Main();
+    mdlConst::Main(mdlConst::StartFile(QApplication::arguments()));
     const int result = QApplication::exec();
     DestroyMainForm();
     return result;

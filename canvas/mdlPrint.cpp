@@ -8,6 +8,7 @@
 #include "platform/CommonDialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
 
@@ -54,8 +55,17 @@ QSizeF PrintableAreaTwips(const QPrinter& printer)
     return printer.pageRect(QPrinter::DevicePixel).size() * (kTwipsPerInch / resolution);
 }
 
-void PrintPictureToFit(PictureSurface& picture, float& x, float& y)
+QString PdfPrinterName()
 {
+    return QCoreApplication::translate("mdlPrint", "Print to PDF file");
+}
+
+void PrintPictureToFit(PictureSurface& picture, float& x, float& y, QString* error)
+{
+    const auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+    };
     using MeasurementUnits::Axis;
     QPrinter& printer = Printer();
     const float w = MeasurementUnits::Convert(picture.ScaleWidth(), picture.ScaleMode(), MeasurementUnits::kTwips,
@@ -64,12 +74,25 @@ void PrintPictureToFit(PictureSurface& picture, float& x, float& y)
                                               Axis::Vertical);
     const QSizeF page = PrintableAreaTwips(printer);
     const QSizeF size = PrintedSize(w, h, static_cast<float>(page.width()), static_cast<float>(page.height()));
-    if (size.isEmpty() || !HasPrintTarget(printer))
+    if (!HasPrintTarget(printer)) {
+        refuse(QCoreApplication::translate("mdlPrint", "No printer is installed. To print into a PDF file, choose "
+                                                       "\"%1\" in Print setup.")
+                   .arg(PdfPrinterName()));
+        return;
+    }
+    if (size.isEmpty())
         return;
 
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            refuse(QCoreApplication::translate("mdlPrint", "Cannot write the PDF file %1.")
+                       .arg(QDir::toNativeSeparators(printer.outputFileName())));
+        else
+            refuse(QCoreApplication::translate("mdlPrint", "The printer %1 did not take the page.")
+                       .arg(printer.printerName()));
         return;
+    }
     // Curves are single pixels: keep them exact, never JPEG-compressed.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     // The page is laid out in twips from the corner of the printable area.

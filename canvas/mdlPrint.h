@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSizeF>
+#include <QString>
 
 class PictureSurface;
 class QPrinter;
@@ -17,11 +18,14 @@ QPrinter& Printer();
 // The printable area of the printer's page in twips, for its current paper and orientation.
 QSizeF PrintableAreaTwips(const QPrinter& printer);
 
+// The name under which Print setup offers printing into a PDF file.
+QString PdfPrinterName();
+
 // Prints the surface's persistent image on one page of Printer() with its
 // top-left corner at (x, y) twips from the printable area's corner, at its
 // own size or shrunk to fit. With no printer, or when the job fails, nothing
-// is printed and nothing is said.
-void PrintPictureToFit(PictureSurface& picture, float& x, float& y);
+// is printed; the reason goes to *error when given, for the caller to tell.
+void PrintPictureToFit(PictureSurface& picture, float& x, float& y, QString* error = nullptr);
 
 // Shows the printer set-up dialog on the main window's dialog control; a
 // cancel leaves the printer as it was.

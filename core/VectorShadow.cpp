@@ -3,15 +3,25 @@
 #include "core/VectorShadow.h"
 
 #include <algorithm>
+#include <atomic>
+
+void VectorShadow::Changed()
+{
+    // One count for all shadows, so that a copy's revision never names another state.
+    static std::atomic<uint64_t> s_revisions{0};
+    m_revision = ++s_revisions;
+}
 
 void VectorShadow::RunStarted(const RunRecord& run)
 {
+    Changed();
     m_current = run;
     CloseRun();
 }
 
 void VectorShadow::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t width)
 {
+    Changed();
     if (!m_runOpen) {
         m_runs.push_back({m_current, m_size, {}});
         m_runOpen = true;
@@ -21,6 +31,7 @@ void VectorShadow::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int
 
 void VectorShadow::Cls()
 {
+    Changed();
     m_runs.clear();
     if (!m_underlayKept)
         m_underlay = QImage();
@@ -29,6 +40,7 @@ void VectorShadow::Cls()
 
 void VectorShadow::SetBackColor(OleColor colour)
 {
+    Changed();
     m_backColor = colour;
     m_runs.clear();
     m_underlay = QImage();
@@ -38,6 +50,7 @@ void VectorShadow::SetBackColor(OleColor colour)
 
 void VectorShadow::SetPicture(const QImage& picture)
 {
+    Changed();
     m_runs.clear();
     m_underlay = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
     m_underlayKept = !m_underlay.isNull();
@@ -61,6 +74,7 @@ void VectorShadow::Resize(const QSize& size)
 {
     if (size == m_size)
         return;
+    Changed();
     CropTo(size);
     m_size = size;
     CloseRun();
@@ -68,6 +82,7 @@ void VectorShadow::Resize(const QSize& size)
 
 void VectorShadow::Restore(const VectorShadow& snapshot)
 {
+    Changed();
     m_backColor = snapshot.m_backColor;
     m_runs = snapshot.m_runs;
     m_underlay = snapshot.m_underlay;

@@ -52,6 +52,9 @@ public:
     // Whether a Cls brings the underlay back.
     bool UnderlayKept() const { return m_underlayKept; }
     const std::vector<ShadowRun>& Runs() const { return m_runs; }
+    // Changes with every change; two shadows with the same revision hold the same
+    // drawing, one being a copy of the other.
+    uint64_t Revision() const { return m_revision; }
 
     // The run's own steps.
     void RunStarted(const RunRecord& run);
@@ -77,6 +80,7 @@ public:
 private:
     // The next turn starts a new group: the canvas under it has changed.
     void CloseRun() { m_runOpen = false; }
+    void Changed();
     void CropTo(const QSize& size);
 
     QSize m_size;
@@ -86,6 +90,7 @@ private:
     std::vector<ShadowRun> m_runs;
     RunRecord m_current;
     bool m_runOpen = false;
+    uint64_t m_revision = 0;
 };
 
 // The vertices of one turn as the run plots them, centre added: visit(x, y) in double.

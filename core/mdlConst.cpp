@@ -8,9 +8,11 @@
 #include "mainwindow/frmMain.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
+#include <QUrl>
 
 namespace mdlConst {
 
@@ -32,12 +34,28 @@ void PrepareApplication()
     }
 }
 
-void Main()
+void Main(const QString& startFile)
 {
     frmMain& main = MainForm();
     main.show();
     ColorsForm().ShowOwnedBy(&main);
     main.activateWindow();
+    if (!startFile.isEmpty())
+        main.OpenAtStart(startFile);
+}
+
+QString StartFile(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A picture to load at start."));
+    // An unknown option is no reason to refuse the file beside it.
+    parser.parse(arguments);
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return QString();
+    // Some launchers hand over a file URL rather than a path.
+    const QUrl url(files.constFirst());
+    return url.isLocalFile() ? url.toLocalFile() : files.constFirst();
 }
 
 } // namespace mdlConst

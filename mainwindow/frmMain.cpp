@@ -494,6 +494,10 @@ void frmMain::ItizializToolTip()
         {m_PicBGrColorBox, "The current colour"},
         {BtnEnh3, "Press to change Pen color"},
         {BtnEnh4, "Press to change Background color"},
+        {HScroll2, "Double-click the caption, or press Enter, to type the radius"},
+        {HScroll3, "Double-click the caption, or press Enter, to type the radius"},
+        {HScroll4, "Double-click the caption, or press Enter, to type the offset"},
+        {HScroll1, "Double-click the caption, or press Enter, to type the graphic level"},
     };
     mdlToolTip::InitCommonCtls(4);
     mdlToolTip::CreateToolTip(this, kTrue);

@@ -23,6 +23,7 @@ class QToolButton;
 class PictureBox;
 class ColorButton;
 class LeftBand;
+class BarValueEditor;
 
 // The main window. Handlers are named control_event and do what their
 // paragraph of the design says, in that order.
@@ -80,6 +81,10 @@ public:
     // Picture files.
     void mnuFileNew_Click();
     void mnuLoad_Click();
+    // Load's steps after its dialog: false, with the reason, when the file is no picture.
+    bool LoadPictureFile(const QString& path, QString* error = nullptr);
+    // The file named on the command line, loaded as Load would; a refusal is told.
+    void OpenAtStart(const QString& path);
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileExport_Click();
@@ -89,6 +94,7 @@ public:
     void mnuFilePrint_Click();
     void mnuFilePrintSetup_Click();
     void mnuToolsExamples_Click();
+    void mnuToolsRuns_Click();
     void mnuToolsPositionNew_Click();
     void mnuToolsPositionCustom_Click();
     void mnutoolsPositionCenter_Click();
@@ -164,6 +170,7 @@ public:
     QAction* mnuEditUndo = nullptr;
     QAction* mnuEditRedo = nullptr;
     QAction* mnuToolsExamples = nullptr;
+    QAction* mnuToolsRuns = nullptr;
     QAction* mnuToolsPositionNew = nullptr;
     QAction* mnuToolsPositionCustom = nullptr;
     QAction* mnutoolsPositionCenter = nullptr;
@@ -173,6 +180,8 @@ public:
     QMenu* mnurefresh = nullptr;
     QAction* mnuRefreshRefresh = nullptr;
     QAction* mnuRefresPos = nullptr;
+    // The typed values of HScroll1..HScroll4, at 0..3.
+    std::array<BarValueEditor*, 4> BarEditors{};
     // Toolbar1's buttons by index 1..13 (separators hold null).
     std::array<QAction*, 14> Toolbar1Buttons{};
 

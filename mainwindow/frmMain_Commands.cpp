@@ -14,11 +14,13 @@
 #include "dialogs/frmCustomPos.h"
 #include "dialogs/frmExamples.h"
 #include "dialogs/frmResize.h"
+#include "dialogs/frmRuns.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,6 +74,7 @@ void frmMain::BuildMenus()
 
     QMenu* mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuToolsExamples = MenuItem(mnuTools, QStringLiteral("Ex&amples..."));
+    mnuToolsRuns = MenuItem(mnuTools, QStringLiteral("R&uns..."));
     mnuTools->addSeparator();
     QMenu* mnuToolsPosition = mnuTools->addMenu(QStringLiteral("P&osition"));
     mnuToolsPositionNew = MenuItem(mnuToolsPosition, QStringLiteral("New posit&ion"));
@@ -348,7 +351,6 @@ void frmMain::mnuFileNew_Click()
 
 void frmMain::mnuLoad_Click()
 {
-    ApplicationState& app = App();
     if (!SavePrompt())
         return;
     CommonDialog& dialog = CommonDialog1();
@@ -362,10 +364,16 @@ void frmMain::mnuLoad_Click()
     dialog.FilterIndex = 1;
     if (!dialog.ShowOpen(this))
         return;
-    const QImage picture = PictureFile::Load(dialog.FileName);
+    LoadPictureFile(dialog.FileName);
+}
+
+bool frmMain::LoadPictureFile(const QString& path, QString* error)
+{
+    ApplicationState& app = App();
+    const QImage picture = PictureFile::Load(path, error);
     if (picture.isNull())
-        return;
-    app.FileName = dialog.FileName;
+        return false;
+    app.FileName = path;
     m_Pic.SetPicture(picture);
     m_Pic1.SetPicture(m_Pic.Picture());
     m_shadow.SetPicture(m_Pic1.Picture());
@@ -379,6 +387,15 @@ void frmMain::mnuLoad_Click()
     app.HistoryCount = 0;
     RedimHistory(0, false);
     SetCaption();
+    return true;
+}
+
+void frmMain::OpenAtStart(const QString& path)
+{
+    // The user asked for this file by name: a silent empty canvas would hide why.
+    QString error;
+    if (!LoadPictureFile(QFileInfo(path).absoluteFilePath(), &error))
+        MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }
 
 void frmMain::mnuFileSave_Click()
@@ -441,7 +458,11 @@ void frmMain::mnuFilePrint_Click()
 {
     float x = 0;
     float y = 0;
-    mdlPrint::PrintPictureToFit(m_Pic1, x, y);
+    // A print that did nothing must not pass for one that printed.
+    QString error;
+    mdlPrint::PrintPictureToFit(m_Pic1, x, y, &error);
+    if (!error.isEmpty())
+        MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }
 
 void frmMain::mnuFilePrintSetup_Click()
@@ -452,6 +473,11 @@ void frmMain::mnuFilePrintSetup_Click()
 void frmMain::mnuToolsExamples_Click()
 {
     ExamplesForm().ShowOwnedBy(this);
+}
+
+void frmMain::mnuToolsRuns_Click()
+{
+    RunsForm().ShowOwnedBy(this);
 }
 
 void frmMain::mnuToolsPositionCustom_Click()

@@ -5,6 +5,7 @@
 
 #include "core/AppState.h"
 #include "dialogs/frmColors.h"
+#include "mainwindow/BarValueEditor.h"
 #include "mainwindow/ColorButton.h"
 #include "platform/EventPump.h"
 #include "platform/KeyPressFilter.h"
@@ -17,6 +18,9 @@
 #include <QScrollBar>
 #include <QToolBar>
 
+#include <iterator>
+#include <tuple>
+
 void frmMain::ConnectHandlers()
 {
     // Change handlers run for the program's own changes too, and while a thumb is dragged.
@@ -24,6 +28,18 @@ void frmMain::ConnectHandlers()
     connect(HScroll2, &QScrollBar::valueChanged, this, &frmMain::HScroll2_Change);
     connect(HScroll3, &QScrollBar::valueChanged, this, &frmMain::HScroll3_Change);
     connect(HScroll4, &QScrollBar::valueChanged, this, &frmMain::HScroll4_Change);
+    // The window shows 17 minus the graphic-level bar: that is the number typed too.
+    const std::tuple<QScrollBar*, QWidget*, const char*, const char*, bool> editors[] = {
+        {HScroll1, Label3, "HScroll1", "Graphic level value", true},
+        {HScroll2, Frame4, "HScroll2", "Radius of the first circle value", false},
+        {HScroll3, Frame5, "HScroll3", "Radius of the second circle value", false},
+        {HScroll4, Frame6, "HScroll4", "Inner offset value", false},
+    };
+    for (size_t i = 0; i < std::size(editors); ++i) {
+        const auto& [bar, caption, name, field, mirrored] = editors[i];
+        bar->setObjectName(QLatin1String(name));
+        BarEditors[i] = new BarValueEditor(bar, caption, QLatin1String(field), mirrored);
+    }
     connect(BtnEnh1, &QPushButton::clicked, this, &frmMain::BtnEnh1_Click);
     connect(BtnEnh2, &QPushButton::clicked, this, &frmMain::BtnEnh2_Click);
     connect(BtnEnh3, &QPushButton::clicked, this, &frmMain::BtnEnh3_Click);
@@ -44,6 +60,7 @@ void frmMain::ConnectHandlers()
     connect(mnuEditUndo, &QAction::triggered, this, &frmMain::mnuEditUndo_Click);
     connect(mnuEditRedo, &QAction::triggered, this, &frmMain::mnuEditRedo_Click);
     connect(mnuToolsExamples, &QAction::triggered, this, &frmMain::mnuToolsExamples_Click);
+    connect(mnuToolsRuns, &QAction::triggered, this, &frmMain::mnuToolsRuns_Click);
     connect(mnuToolsPositionNew, &QAction::triggered, this, &frmMain::mnuToolsPositionNew_Click);
     connect(mnuToolsPositionCustom, &QAction::triggered, this, &frmMain::mnuToolsPositionCustom_Click);
     connect(mnutoolsPositionCenter, &QAction::triggered, this, &frmMain::mnutoolsPositionCenter_Click);

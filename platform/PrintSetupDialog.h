@@ -5,11 +5,14 @@
 #include <QDialog>
 
 class QComboBox;
+class QLineEdit;
 class QPrinter;
+class QPushButton;
 class QRadioButton;
 
 // The printer set-up dialog: printer, paper and orientation, confirmed with OK.
-// It prints nothing; accepting writes the choices into the printer.
+// It prints nothing; accepting writes the choices into the printer. Besides the installed
+// printers it offers a PDF file, so that Print has somewhere to go on any machine.
 class PrintSetupDialog : public QDialog
 {
     Q_OBJECT
@@ -21,11 +24,19 @@ public:
     QComboBox* cmbPaper = nullptr;
     QRadioButton* optPortrait = nullptr;
     QRadioButton* optLandscape = nullptr;
+    QLineEdit* txtPdfFile = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QPushButton* cmdOK = nullptr;
+
+    // Whether the PDF file is the chosen printer.
+    bool PdfChosen() const;
 
     void accept() override;
 
 private:
     void FillPapers();
+    void PrinterChanged();
+    void BrowseForPdf();
 
     QPrinter& m_printer;
 };

@@ -8,7 +8,10 @@
 #include "platform/ModalDialog.h"
 #include "platform/PrintSetupDialog.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -168,6 +171,7 @@ private Q_SLOTS:
     void printLandsTopLeftAtFittedSize();
     void setupChoicesCarryToPrint();
     void noPrinterOrFailedJobIsSilent();
+    void setupOffersPdfFile();
 
 private:
     // A small page, 70 x 90 mm with 5 mm margins: printable 60 x 80 mm.
@@ -332,7 +336,7 @@ void TestPrint::setupChoicesCarryToPrint()
     mdlPrint::PrintSetup(nullptr);
     QCOMPARE(CommonDialog1().Flags, 0x100054);
     QVERIFY(CommonDialog1().CancelError);
-    QCOMPARE(seen, (QStringList{"Print Setup", "OK", "Cancel"}));
+    QCOMPARE(seen, (QStringList{"Print Setup", "&Browse...", "OK", "Cancel"}));
     QCOMPARE(mdlPrint::Printer().pageLayout(), portrait);
 
     pick = true;
@@ -360,11 +364,17 @@ void TestPrint::noPrinterOrFailedJobIsSilent()
     float y = 0;
     // What the toolkit falls back to when no printer is installed: a file without a name.
     UsePdf(QString());
-    mdlPrint::PrintPictureToFit(canvas, x, y);
+    QString error;
+    mdlPrint::PrintPictureToFit(canvas, x, y, &error);
+    QVERIFY2(error.startsWith(QLatin1String("No printer is installed.")), qPrintable(error));
+    QVERIFY(error.contains(mdlPrint::PdfPrinterName()));
     // A job that cannot be started.
-    mdlPrint::Printer().setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/out.pdf")));
-    mdlPrint::PrintPictureToFit(canvas, x, y);
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("no/such/folder/out.pdf"))));
+    const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    mdlPrint::Printer().setOutputFileName(unwritable);
+    error.clear();
+    mdlPrint::PrintPictureToFit(canvas, x, y, &error);
+    QVERIFY(!QFile::exists(unwritable));
+    QCOMPARE(error, QStringLiteral("Cannot write the PDF file %1.").arg(unwritable));
     // An empty canvas prints nothing.
     PictureSurface empty(QStringLiteral("Pic1"), 2);
     UsePdf(QStringLiteral("empty.pdf"));
@@ -376,6 +386,73 @@ void TestPrint::noPrinterOrFailedJobIsSilent()
     const auto page = ReadPage(dir.filePath(QStringLiteral("after.pdf")));
     QVERIFY(page);
     QCOMPARE(page->image, canvas.Image());
+}
+
+void TestPrint::setupOffersPdfFile()
+{
+    // Nowhere to print, as on a machine without printers.
+    UsePdf(QString());
+    const QString chosen = dir.filePath(QStringLiteral("chosen"));
+    QStringList printers;
+    QList<CommonDialog::Kind> asked;
+    QString proposed;
+    bool okWithoutFile = true;
+    ModalDialog::SetResponder([&](QDialog& d) {
+        auto* setup = qobject_cast<PrintSetupDialog*>(&d);
+        if (!setup)
+            return int{QDialog::Rejected};
+        for (int i = 0; i < setup->cmbPrinter->count(); ++i)
+            printers << setup->cmbPrinter->itemText(i);
+        proposed = setup->txtPdfFile->text();
+        setup->txtPdfFile->clear();
+        okWithoutFile = setup->cmdOK->isEnabled();
+        // Browse answers with a name; the suffix comes with the accept.
+        CommonDialog::SetResponder([&](CommonDialog::Kind kind, CommonDialog& file) {
+            asked << kind;
+            file.FileName = chosen;
+            return true;
+        });
+        QTest::mouseClick(setup->cmdBrowse, Qt::LeftButton);
+        CommonDialog::SetResponder({});
+        setup->cmdOK->click();
+        return setup->result();
+    });
+    const CommonDialog shared = CommonDialog1();
+    mdlPrint::PrintSetup(nullptr);
+    QCOMPARE(printers.constLast(), mdlPrint::PdfPrinterName());
+    QVERIFY(proposed.endsWith(QLatin1String("Tesmar Gyrano.pdf")));
+    QVERIFY(!okWithoutFile);
+    QCOMPARE(asked, QList<CommonDialog::Kind>{CommonDialog::Kind::Save});
+    // Browsing leaves the main window's dialog control as it was.
+    QCOMPARE(CommonDialog1().Filter, shared.Filter);
+    QCOMPARE(CommonDialog1().FileName, shared.FileName);
+    QCOMPARE(mdlPrint::Printer().outputFormat(), QPrinter::PdfFormat);
+    QCOMPARE(mdlPrint::Printer().outputFileName(), chosen + QStringLiteral(".pdf"));
+
+    // Print then goes there at once, with no dialog.
+    PictureSurface canvas(QStringLiteral("Pic1"), 2);
+    Paint(canvas, 40, 30);
+    asked.clear();
+    float x = 0;
+    float y = 0;
+    QString error;
+    mdlPrint::PrintPictureToFit(canvas, x, y, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(asked.isEmpty());
+    const auto page = ReadPage(chosen + QStringLiteral(".pdf"));
+    QVERIFY(page);
+    QCOMPARE(page->image, canvas.Image());
+
+    // Opened again, the dialog shows the PDF file chosen.
+    ModalDialog::SetResponder([&](QDialog& d) {
+        auto* setup = qobject_cast<PrintSetupDialog*>(&d);
+        if (setup && setup->PdfChosen())
+            proposed = setup->txtPdfFile->text();
+        d.reject();
+        return int{QDialog::Rejected};
+    });
+    mdlPrint::PrintSetup(nullptr);
+    QCOMPARE(proposed, QDir::toNativeSeparators(chosen + QStringLiteral(".pdf")));
 }
 
 QTEST_MAIN(TestPrint)

@@ -592,25 +592,104 @@ class Session:
         self.log(f"example drawn ({len(second)} pixels) where its geometry puts it")
 
         # 5. Close the window; Yes to the save question; the process ends with status 0.
-        self.wait_focus(self.main, "the main window")
-        known = self.d.windows(self.app.pid)
-        self.d.xdotool("key", "--clearmodifiers", "alt+F4")
-        question = self.new_window(known, "Tesmar_Gyrano", "the save question")
-        self.wait_focus(question, "the save question")
-        self.d.screenshot("08-save-question.png")
-        self.d.xdotool("key", "--clearmodifiers", "alt+y")
-        try:
-            status = self.app.wait(30)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end within 30 s of closing")
-        if status != 0:
-            raise Failure(f"the program ended with status {status}")
+        self.close("alt+y", "08-save-question.png")
         bmp = read_bmp(saved)
         if (bmp.width, bmp.height) != drawing:
             raise Failure(f"picture saved on closing is {bmp.width}x{bmp.height}")
         compare(bmp, {(i, j): colours.get((i, j), WHITE) for j in range(bmp.height) for i in range(bmp.width)},
                 "picture saved on closing")
         self.log("closed with status 0; the picture saved on closing holds both curves")
+
+    def launch(self, argument, log_name):
+        """Starts the program with one command-line argument."""
+        app_log = open(os.path.join(self.out_dir, log_name), "w")
+        self.app = subprocess.Popen([self.exe, argument], cwd=self.work, env=self.d.env, stdout=app_log,
+                                    stderr=app_log)
+        self.d.processes.append(self.app)
+        self.d.program_pid = self.app.pid
+
+    def start_with(self, argument, main_title, log_name):
+        """Starts the program with one command-line argument and waits for its windows."""
+        self.launch(argument, log_name)
+
+        def found():
+            titles = {self.d.title(w): w for w in self.d.windows(self.app.pid)}
+            return titles if main_title in titles and "Colors" in titles else None
+        titles = wait_until(found, 60, f"the main window captioned {main_title!r}")
+        self.main = titles[main_title]
+        self.note_other_windows()
+
+    def close(self, answer=None, shot=None):
+        """Closes the main window, answering the save question if one is given, and expects the
+        program to end with status 0."""
+        self.wait_focus(self.main, "the main window")
+        known = self.d.windows(self.app.pid)
+        self.d.xdotool("key", "--clearmodifiers", "alt+F4")
+        if answer:
+            question = self.new_window(known, "Tesmar_Gyrano", "the save question")
+            self.wait_focus(question, "the save question")
+            if shot:
+                self.d.screenshot(shot)
+            self.d.xdotool("key", "--clearmodifiers", answer)
+        try:
+            status = self.app.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within 30 s of closing")
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+
+    def run_with_files(self):
+        """6. A picture named on the command line is loaded at start, as Load would; a file that
+        is no picture leaves the new picture and a message that says why."""
+        picture = os.path.join(self.work, "first.bmp")
+        bmp = read_bmp(picture)
+        self.start_with(picture, "Tesmar Gyrano - " + picture, "program-file.log")
+        colours = {(i, j): bmp.at(i, j) for j in range(bmp.height) for i in range(bmp.width)}
+        self.wait_for_drawing(self.expect_canvas(0, 0, (bmp.width, bmp.height), colours), "the picture named at start")
+        self.d.screenshot("09-started-with-file.png")
+        self.log("started with " + picture)
+
+        # A double click on the first radius's caption opens a field: 149 typed, then Return.
+        x, y, w, h = self.d.geometry(self.main)
+        band_top = y + h - px(BOTTOM_BANDS[0]) - px(BOTTOM_BANDS[1])
+        self.d.xdotool("mousemove", x + px(20) + 40, band_top + px(20) + 6, "click", "--repeat", "2", "--delay",
+                       "60", 1)
+        time.sleep(0.5)
+        self.d.xdotool("type", "--delay", "40", "149")
+        self.d.screenshot("10-typed-value.png")
+        self.d.xdotool("key", "Return")
+        # Start draws R = 149 at graphic level 1, the level until the bar first moves.
+        self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1, "mousemove", 0, 0)
+        for xy in curve_pixels(149, 32, 10, 1.0, CENTRE):
+            colours[xy] = BLACK
+        self.wait_for_drawing(self.expect_canvas(0, 0, (bmp.width, bmp.height), colours), "the typed radius")
+        self.log("149 typed into the first radius; the run drew R = 149")
+
+        # The Runs window, from the Tools menu, lists that run.
+        known = self.d.windows(self.app.pid)
+        self.d.xdotool("key", "--clearmodifiers", "alt+t")
+        self.d.xdotool("key", "u")
+        runs = self.new_window(known, "Runs", "the Runs window")
+        self.wait_focus(runs, "the Runs window")
+        self.d.screenshot("11-runs-window.png")
+        self.d.xdotool("key", "--clearmodifiers", "alt+c")
+        wait_until(lambda: runs not in self.d.windows(self.app.pid), 30, "the Runs window to close")
+        self.close("alt+n")
+
+        junk = os.path.join(self.work, "not-a-picture.bmp")
+        with open(junk, "wb") as f:
+            f.write(b"BM but nothing more")
+        self.launch(junk, "program-junk.log")
+        box = self.new_window([], "Tesmar_Gyrano", "the message about the file")
+        self.wait_focus(box, "the message about the file")
+        self.d.screenshot("12-file-refused.png")
+        self.d.xdotool("key", "Return")
+        titles = wait_until(lambda: [self.d.title(w) for w in self.d.windows(self.app.pid)
+                                     if self.d.title(w) == "Tesmar Gyrano - New.bmp"], 30,
+                            "the new picture after the refusal")
+        self.main = [w for w in self.d.windows(self.app.pid) if self.d.title(w) == titles[0]][0]
+        self.close()
+        self.log("a file that is no picture was refused with a message; the new picture stayed")
 
 
 def main():
@@ -630,7 +709,9 @@ def main():
     desktop = Desktop(out_dir)
     try:
         desktop.start()
-        Session(desktop, exe, out_dir).run()
+        session = Session(desktop, exe, out_dir)
+        session.run()
+        session.run_with_files()
     except Exception as failure:  # a tool that hangs or breaks fails the test like a wrong pixel
         print(f"FAILED: {failure}")
         try:

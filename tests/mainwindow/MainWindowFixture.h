@@ -55,7 +55,8 @@ struct MainWindowFixture {
     QStringList modals; // object names of the modal dialogs opened
     std::function<int(QDialog&)> modalAnswer;
 
-    frmMain& StartUp()
+    // Starts as the program does, with these command-line arguments after its name.
+    frmMain& StartUp(const QStringList& arguments = {})
     {
         TearDown();
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
@@ -77,7 +78,7 @@ struct MainWindowFixture {
         // Print goes nowhere: a PDF without a file name prints nothing.
         mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
         mdlPrint::Printer().setOutputFileName(QString());
-        mdlConst::Main();
+        mdlConst::Main(mdlConst::StartFile(QStringList{QStringLiteral("tesmar-gyrano")} + arguments));
         return MainForm();
     }
 

@@ -133,7 +133,8 @@ void TestMainWindowAccessibility::everyNodeIsNamed()
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
     // The kinds of control that must be there, all of them named.
     QCOMPARE(roles.value(QAccessible::ScrollBar), 4);
-    QCOMPARE(roles.value(QAccessible::EditableText), 1);
+    // The pen width, and the fields in which the four bars' values are typed.
+    QCOMPARE(roles.value(QAccessible::EditableText), 5);
     QCOMPARE(roles.value(QAccessible::Canvas), 1);
     QCOMPARE(roles.value(QAccessible::ProgressBar), 1);
     QVERIFY(roles.value(QAccessible::Button) >= 6 + 9); // six on the form, nine on the toolbar

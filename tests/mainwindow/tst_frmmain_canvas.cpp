@@ -245,7 +245,8 @@ void TestMainCanvas::tooltips()
     frmMain& f = fixture.StartUp();
     mdlToolTip::ToolTipWindow* tips = mdlToolTip::ToolTipWnd();
     QVERIFY(tips);
-    QCOMPARE(tips->Tools().size(), 9);
+    // The design's nine, and the four bars that say their value can be typed.
+    QCOMPARE(tips->Tools().size(), 13);
     QCOMPARE(tips->Tools().value(f.cmdStart).text, QStringLiteral("Press this button for start /stop of drawing"));
     QCOMPARE(tips->Tools().value(static_cast<QWidget*>(f.BtnEnh4)).text,
              QStringLiteral("Press to change Background color"));

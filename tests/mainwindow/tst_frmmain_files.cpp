@@ -7,14 +7,17 @@
 #include "dialogs/frmExamples.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void saveOverLoadedPictureGoesThroughSaveAs();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
+    void fileArgumentLoadsAtStart_data();
+    void fileArgumentLoadsAtStart();
     void loadedPictureUnderCurves();
     void commandsBetweenTurns();
     void dialogKeepsItsProperties();
@@ -213,10 +218,24 @@ void TestMainFiles::commandsOpenTheirWindows()
     fixture.AnswerFile(report);
     f.mnuToolsReport->trigger();
     QCOMPARE(ReadAll(report), App().History[1].toLatin1() + "\r\n");
-    // Printing with nowhere to print is silent.
+    // Printing with nowhere to print says why, from the menu and from the drop-down.
     f.mnuFilePrint->trigger();
     f.Toolbar1_ButtonMenuClick(QStringLiteral("print"));
-    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(fixture.boxes.size(), 2);
+    for (const MessageBox::Request& box : fixture.boxes) {
+        QVERIFY2(box.prompt.startsWith(QLatin1String("No printer is installed.")), qPrintable(box.prompt));
+        QCOMPARE(box.style, MessageBox::kCritical | MessageBox::kSystemModal);
+        QCOMPARE(box.title, QStringLiteral("Tesmar_Gyrano"));
+    }
+    // With somewhere to print, Print prints at once: no dialog, no message.
+    const QString pdf = Path(QStringLiteral("printed.pdf"));
+    mdlPrint::Printer().setOutputFileName(pdf);
+    fixture.boxes.clear();
+    fixture.dialogs.clear();
+    fixture.modals.clear();
+    f.mnuFilePrint->trigger();
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QVERIFY(fixture.boxes.isEmpty() && fixture.dialogs.isEmpty() && fixture.modals.isEmpty());
 }
 
 void TestMainFiles::shortcutsFollowEnablement()
@@ -665,6 +684,80 @@ void TestMainFiles::unreadableFileChangesNothing()
     QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - New.bmp"));
     QCOMPARE(f.Pic1().InnerWidthPixels(), 461);
     QVERIFY(fixture.boxes.isEmpty());
+}
+
+void TestMainFiles::fileArgumentLoadsAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QString>("reason"); // how the message begins
+    QTest::newRow("a bitmap") << QStringLiteral("bmp") << true << QString();
+    QTest::newRow("a relative name") << QStringLiteral("relative") << true << QString();
+    QTest::newRow("after an option and --") << QStringLiteral("dashes") << true << QString();
+    QTest::newRow("a file URL") << QStringLiteral("url") << true << QString();
+    QTest::newRow("not a picture") << QStringLiteral("junk") << false
+                                   << QStringLiteral("The file is not a picture in a supported format.");
+    QTest::newRow("over the pixel limit")
+        << QStringLiteral("huge") << false << QStringLiteral("The picture is too large");
+    QTest::newRow("missing") << QStringLiteral("missing") << false << QStringLiteral("Cannot open ");
+    QTest::newRow("a folder") << QStringLiteral("folder") << false << QString();
+}
+
+void TestMainFiles::fileArgumentLoadsAtStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, loads);
+    QFETCH(QString, reason);
+    QString path = Path(kind + QStringLiteral(".bmp"));
+    QStringList arguments{path};
+    QFile::remove(path);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 120, 230));
+    if (loads)
+        QVERIFY(picture.save(path, "BMP"));
+    if (kind == QLatin1String("relative")) {
+        QVERIFY(QDir::setCurrent(dir.path()));
+        arguments = QStringList{QStringLiteral("relative.bmp")};
+    } else if (kind == QLatin1String("dashes")) {
+        arguments = QStringList{QStringLiteral("--no-such-option"), QStringLiteral("--"), path};
+    } else if (kind == QLatin1String("url")) {
+        arguments = QStringList{QUrl::fromLocalFile(path).toString()};
+    } else if (kind == QLatin1String("junk")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    } else if (kind == QLatin1String("huge")) {
+        QVERIFY(QFile::copy(QStringLiteral(GYRANO_DATA_DIR "/regressions/rle8-bomb-11585.bmp"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkpath(path));
+    }
+    frmMain& f = fixture.StartUp(arguments);
+    // Whatever happened, the windows are up and the history is empty.
+    QVERIFY(f.isVisible());
+    QCOMPARE(App().HistoryCount, 0);
+    QCOMPARE(App().IsModified, kFalse);
+    QCOMPARE(App().HasFileName, kFalse);
+    if (loads) {
+        QCOMPARE(App().FileName, path);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - ") + path);
+        QCOMPARE(f.Pic1().PersistentImage(), picture);
+        QCOMPARE(f.Pic().Left(), 0.f);
+        QVERIFY(fixture.boxes.isEmpty());
+        // A run then draws over the picture, as after Load.
+        MainWindowFixture::QuickSettings(f);
+        QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+        QVERIFY(f.Pic1().PersistentImage() != picture);
+        return;
+    }
+    // The usual new picture, and the reason in a message box.
+    QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - New.bmp"));
+    QCOMPARE(f.Pic1().InnerWidthPixels(), 461);
+    QCOMPARE(fixture.boxes.size(), 1);
+    const MessageBox::Request box = fixture.boxes.constFirst();
+    QVERIFY2(box.prompt.startsWith(reason), qPrintable(box.prompt));
+    QCOMPARE(box.style, MessageBox::kCritical | MessageBox::kSystemModal);
+    QCOMPARE(box.title, QStringLiteral("Tesmar_Gyrano"));
 }
 
 void TestMainFiles::loadedPictureUnderCurves()
