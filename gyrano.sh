@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Tesmar Gyrano on Debian or Ubuntu, installing missing packages first.
-#   ./gyrano.sh run    build the program and start it
+#   ./gyrano.sh run [FILE]  build the program and start it, opening FILE
 #   ./gyrano.sh test   build everything and run the whole test suite
 #   ./gyrano.sh test-asan  the same in build-asan/, under AddressSanitizer and UBSan
 #   ./gyrano.sh package         build the Debian package in the build folder and check it with lintian
@@ -79,7 +79,7 @@ run)
     install_missing "${build_packages[@]}" "${runtime_packages[@]}"
     configure
     cmake --build "$build" --parallel --target tesmar-gyrano tesmar-gyrano-decode
-    exec "$build/bin/tesmar-gyrano"
+    exec "$build/bin/tesmar-gyrano" "${@:2}"
     ;;
 test)
     install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${test_packages[@]}"
