@@ -14,7 +14,7 @@ build="${GYRANO_BUILD_DIR:-$here/build}"
 
 # To build the program and its decoding helper.
 build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-                libemf2svg-dev libuemf-dev libwmf-dev
+                libemf2svg-dev libuemf-dev libwmf-dev libseccomp-dev libfontconfig-dev
                 # libwmf's pkg-config file links these, but libwmf-dev does not depend on them.
                 libexpat1-dev libjpeg-dev)
 # What the program needs at run time beyond the libraries it links.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // Times pictures decoded in this process against a round trip through the
-// decoding helper beside this program. Arguments: files or folders.
+// decoding helper beside this program, and the whole loader (the picture as
+// Load gets it). Arguments: files or folders.
 #include "bench/Headless.h"
 #include "canvas/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
@@ -67,7 +68,9 @@ int main(int argc, char* argv[])
         const QByteArray data = file.readAll();
         QImage image;
         const double inProcess = medianMs([&] { image = DecoderEntry::Decode(data, nullptr); });
-        const double helper = medianMs([&] { ForeignDecoder::Decode(data); });
+        const ForeignDecoder::Kind kind
+            = PictureFile::QtFormat(data) ? ForeignDecoder::Kind::Raster : ForeignDecoder::Kind::Metafile;
+        const double helper = medianMs([&] { ForeignDecoder::Decode(data, nullptr, nullptr, kind); });
         const double loader = medianMs([&] { PictureFile::LoadFromData(data); });
         worst = std::max(worst, helper - inProcess);
         std::printf("%-60s %10lld %9.1f ms %9.1f ms %9.1f ms\n", qPrintable(QFileInfo(path).fileName()),

@@ -6,17 +6,21 @@
 #include "canvas/MetafileReader.h"
 #include "canvas/PictureBytes.h"
 
-#include <cerrno>
-#include <cstddef>
+#include "canvas/PictureFile.h"
 
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QPainter>
+
+#include <csignal>
+
+#include <iconv.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+using PictureBytes::refuse;
 using PictureBytes::tr;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,6 +51,50 @@ bool setLimit(int resource, rlim_t soft, rlim_t hard)
     return setrlimit(resource, &limit) == 0;
 }
 
+// A handler, not the default action: the first process of a PID namespace ignores
+// signals it has no handler for.
+void cpuSpent(int)
+{
+    _exit(DecoderEntry::kCpuSpentExit);
+}
+
+// The smallest GIF: one white pixel.
+constexpr char kTinyGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                            ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+
+// JPEG, GIF and PNG go through Qt's readers, after a size check on the header. The
+// header is not the whole truth (a GIF's frame may be larger than its screen), so the
+// decoded picture is checked again, here and in the program.
+QImage readWithQt(QByteArrayView data, const char* format, QString* error)
+{
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(true);
+    const QString name = QString::fromLatin1(format).toUpper();
+    if (!reader.canRead())
+        return refuse<QImage>(error, tr("The %1 data is not readable.").arg(name));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return refuse<QImage>(error, tr("The %1 picture's header is invalid or of an unsupported kind.").arg(name));
+    if (!PictureFile::SizeAllowed(size.width(), size.height()))
+        return refuse<QImage>(error,
+                              tr("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return refuse<QImage>(error, tr("The %1 picture could not be decoded: %2").arg(name, reader.errorString()));
+    if (!PictureFile::SizeAllowed(image.width(), image.height()))
+        return refuse<QImage>(error,
+                              tr("The picture is too large (%1 x %2 pixels).").arg(image.width()).arg(image.height()));
+    const QImage flat = PictureBytes::flattenOntoWhite(image);
+    if (flat.isNull())
+        return refuse<QImage>(error,
+                              tr("Not enough memory for a %1 x %2 picture.").arg(size.width()).arg(size.height()));
+    return flat;
+}
+
 } // namespace
 
 namespace DecoderEntry {
@@ -54,14 +102,19 @@ namespace DecoderEntry {
 bool ApplyLimits()
 {
     constexpr int cpuMs = ForeignDecoder::kCpuLimitMs * kCpuScale;
-    // SIGPROF ends the process after this much CPU time; RLIMIT_CPU only counts whole seconds
-    // and stays behind it as a second line.
+    struct sigaction action {
+    };
+    action.sa_handler = cpuSpent;
+    sigemptyset(&action.sa_mask);
+    bool ok = sigaction(SIGPROF, &action, nullptr) == 0 && sigaction(SIGXCPU, &action, nullptr) == 0;
+    // The timer ends the process after this much CPU time; RLIMIT_CPU only counts whole
+    // seconds, and at its hard limit the kernel kills whatever the process did to signals.
     itimerval cpu{};
     cpu.it_value.tv_sec = cpuMs / 1000;
     cpu.it_value.tv_usec = (cpuMs % 1000) * 1000;
-    bool ok = setitimer(ITIMER_PROF, &cpu, nullptr) == 0;
-    constexpr rlim_t cpuSeconds = cpuMs / 1000 + 1;
-    ok = setLimit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1) && ok;
+    ok = setitimer(ITIMER_PROF, &cpu, nullptr) == 0 && ok;
+    constexpr rlim_t cpuSeconds = (cpuMs + 999) / 1000;
+    ok = setLimit(RLIMIT_CPU, cpuSeconds, cpuSeconds) && ok;
     ok = setLimit(RLIMIT_CORE, 0, 0) && ok;
 #if !defined(GYRANO_ADDRESS_SANITIZER)
     // AddressSanitizer reserves terabytes of shadow memory; there its own allocation cap
@@ -72,48 +125,33 @@ bool ApplyLimits()
     return ok;
 }
 
-bool ForbidEscapes()
+void Prepare()
 {
-#if defined(__x86_64__) || defined(__aarch64__)
-#if defined(__x86_64__)
-    constexpr quint32 kArch = AUDIT_ARCH_X86_64;
-#else
-    constexpr quint32 kArch = AUDIT_ARCH_AARCH64;
-#endif
-    // A list of what is refused, not of what is allowed: fonts, threads and memory
-    // stay as the libraries need them.
-    const int calls[]
-        = { SYS_execve,
-            SYS_execveat,
-            SYS_socket,
-            SYS_ptrace,
-            SYS_process_vm_writev,
-            SYS_process_vm_readv,
-#if defined(SYS_fork)
-            SYS_fork,
-            SYS_vfork,
-#endif
-          };
-    constexpr int kCount = int(sizeof calls / sizeof calls[0]);
-    sock_filter program[3 + 2 * kCount + 2];
-    int n = 0;
-    program[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
-    program[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0);
-    program[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
-    program[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-    for (int call : calls) {
-        program[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1);
-        program[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+    PictureFile::PrepareDecoders();
+    // Fontconfig and the font engine start on the first text drawn.
+    QFontDatabase::families();
+    QImage canvas(64, 32, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawText(canvas.rect(), QStringLiteral("Ag"));
     }
-    program[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    sock_fprog filter{};
-    filter.len = static_cast<unsigned short>(n);
-    filter.filter = program;
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
-           && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) == 0;
-#else
-    return false;
-#endif
+    // Each reader's plugin and library, loaded by one small picture of its kind.
+    for (const char* format : {"png", "jpeg"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        canvas.save(&buffer, format);
+        Decode(bytes, nullptr);
+    }
+    Decode(QByteArrayView(kTinyGif, sizeof kTinyGif - 1), nullptr);
+    // iconv loads a converter module for a pair of character sets when asked for it and
+    // unloads it with the last converter: these stay open, for the sets the EMF library uses.
+    const char* const sets[] = {"UTF-8", "UTF-16LE", "UTF-32LE", "LATIN1"};
+    for (const char* to : sets) {
+        for (const char* from : sets)
+            iconv_open(to, from);
+    }
 }
 
 QImage Decode(QByteArrayView data, QString* error)
@@ -122,17 +160,32 @@ QImage Decode(QByteArrayView data, QString* error)
         return MetafileReader::readEmf(data, error);
     if (MetafileReader::looksLikeWmf(data))
         return MetafileReader::readWmf(data, error);
+    if (const char* format = PictureFile::QtFormat(data))
+        return readWithQt(data, format, error);
     if (error)
-        *error = tr("The file is not a metafile.");
+        *error = tr("The file is not a picture the decoder reads.");
     return QImage();
+}
+
+QByteArray Run(QByteArrayView data, QImage* picture)
+{
+    QString error;
+    *picture = Decode(data, &error).convertToFormat(QImage::Format_RGB32);
+    return ForeignDecoder::EncodeReplyHead(
+        *picture, picture->isNull() && error.isEmpty() ? tr("The picture could not be read.") : error);
 }
 
 QByteArray Run(QByteArrayView data)
 {
-    QString error;
-    const QImage image = Decode(data, &error);
-    return ForeignDecoder::EncodeReply(image, image.isNull() && error.isEmpty() ? tr("The picture could not be read.")
-                                                                                : error);
+    QImage picture;
+    QByteArray reply = Run(data, &picture);
+    reply.append(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+    return reply;
+}
+
+QByteArray Refusal()
+{
+    return ForeignDecoder::EncodeReply(QImage(), tr("The picture decoder could not confine itself."));
 }
 
 } // namespace DecoderEntry

@@ -6,6 +6,7 @@
 #include "canvas/PictureBytes.h"
 #include "canvas/PictureFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -49,11 +50,118 @@ QImage fail(QString* error, ForeignDecoder::Outcome* outcome, const QString& why
     return refuse<QImage>(error, why);
 }
 
-// Largest reply a sound helper can send: the biggest picture allowed.
-qint64 maxReplyBytes()
+qint64 maxPixels(ForeignDecoder::Kind kind)
 {
-    return kHeaderSize + MetafileReader::kMaxMetafilePixels * 4;
+    return kind == ForeignDecoder::Kind::Metafile ? MetafileReader::kMaxMetafilePixels : PictureFile::kMaxPixels;
 }
+
+qint64 maxSide(ForeignDecoder::Kind kind)
+{
+    return kind == ForeignDecoder::Kind::Metafile ? PictureFile::kMaxMetafileSide : PictureFile::kMaxSide;
+}
+
+// Takes a reply in pieces as they arrive, straight into the picture or the refusal's
+// text: a large picture is neither gathered nor copied again.
+class ReplyReader
+{
+public:
+    explicit ReplyReader(ForeignDecoder::Kind kind)
+        : m_kind(kind)
+    {}
+
+    // Reads what the device holds now; false once the reply cannot be sound.
+    bool Take(QIODevice& device)
+    {
+        while (!m_damaged) {
+            char* into = nullptr;
+            qint64 wanted = 0;
+            if (m_headGot < kHeaderSize) {
+                into = m_head + m_headGot;
+                wanted = kHeaderSize - m_headGot;
+            } else if (m_got < m_bodySize) {
+                into = m_body + m_got;
+                wanted = m_bodySize - m_got;
+            } else {
+                char extra;
+                m_damaged = device.read(&extra, 1) > 0; // more than it announced
+                break;
+            }
+            const qint64 n = device.read(into, wanted);
+            if (n <= 0)
+                break;
+            if (m_headGot < kHeaderSize) {
+                m_headGot += n;
+                if (m_headGot == kHeaderSize)
+                    m_damaged = !StartBody();
+            } else {
+                m_got += n;
+            }
+        }
+        return !m_damaged;
+    }
+
+    QImage Finish(QString* error, ForeignDecoder::Outcome* outcome)
+    {
+        if (!m_why.isEmpty())
+            return fail(error, outcome, m_why);
+        if (m_headGot < kHeaderSize || std::memcmp(m_head, kMagic, sizeof kMagic) != 0)
+            return fail(error, outcome, tr("The picture decoder gave no answer."));
+        if (m_damaged || m_got < m_bodySize)
+            return fail(error, outcome, tr("The picture decoder gave a damaged answer."));
+        if (m_refusal) {
+            if (outcome)
+                *outcome = ForeignDecoder::Outcome::Refused;
+            return refuse<QImage>(error, QString::fromUtf8(m_text));
+        }
+        if (outcome)
+            *outcome = ForeignDecoder::Outcome::Decoded;
+        return m_image;
+    }
+
+private:
+    bool StartBody()
+    {
+        if (std::memcmp(m_head, kMagic, sizeof kMagic) != 0)
+            return false;
+        const quint32 type = getU32(m_head + 4);
+        if (type == kKindRefusal) {
+            const qint64 length = getU32(m_head + 8);
+            if (length > kMaxRefusalBytes)
+                return false;
+            m_refusal = true;
+            m_text.resize(length);
+            m_body = m_text.data();
+            m_bodySize = length;
+            return true;
+        }
+        const qint64 width = getU32(m_head + 8);
+        const qint64 height = getU32(m_head + 12);
+        if (type != kKindPicture || !PictureFile::SizeAllowed(width, height) || width > maxSide(m_kind)
+            || height > maxSide(m_kind) || width * height > maxPixels(m_kind))
+            return false;
+        m_image = QImage(int(width), int(height), QImage::Format_RGB32);
+        if (m_image.isNull()) {
+            m_why = tr("Not enough memory for a %1 x %2 picture.").arg(width).arg(height);
+            return false;
+        }
+        // RGB32 rows of any width are whole 32-bit words: the rows lie end to end.
+        m_body = reinterpret_cast<char*>(m_image.bits());
+        m_bodySize = width * height * 4;
+        return true;
+    }
+
+    ForeignDecoder::Kind m_kind;
+    char m_head[kHeaderSize] = {};
+    qint64 m_headGot = 0;
+    char* m_body = nullptr;
+    qint64 m_bodySize = 0;
+    qint64 m_got = 0;
+    bool m_refusal = false;
+    bool m_damaged = false;
+    QByteArray m_text;
+    QImage m_image;
+    QString m_why;
+};
 
 } // namespace
 
@@ -71,7 +179,7 @@ void SetHelperPath(const QString& path)
     helperOverride() = path;
 }
 
-QByteArray EncodeReply(const QImage& image, const QString& error)
+QByteArray EncodeReplyHead(const QImage& image, const QString& error)
 {
     QByteArray reply(kHeaderSize, '\0');
     std::memcpy(reply.data(), kMagic, sizeof kMagic);
@@ -81,51 +189,35 @@ QByteArray EncodeReply(const QImage& image, const QString& error)
         putU32(reply.data() + 8, quint32(text.size()));
         return reply + text;
     }
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     putU32(reply.data() + 4, kKindPicture);
-    putU32(reply.data() + 8, quint32(rgb.width()));
-    putU32(reply.data() + 12, quint32(rgb.height()));
-    const qsizetype row = qsizetype(rgb.width()) * 4;
-    reply.reserve(kHeaderSize + row * rgb.height());
-    for (int y = 0; y < rgb.height(); ++y)
-        reply.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), row);
+    putU32(reply.data() + 8, quint32(image.width()));
+    putU32(reply.data() + 12, quint32(image.height()));
     return reply;
 }
 
-QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome)
+QByteArray EncodeReply(const QImage& image, const QString& error)
 {
-    if (reply.size() < kHeaderSize || std::memcmp(reply.data(), kMagic, sizeof kMagic) != 0)
-        return fail(error, outcome, tr("The picture decoder gave no answer."));
-    const char* p = reply.data();
-    const quint32 kind = getU32(p + 4);
-    if (kind == kKindRefusal) {
-        const qint64 length = getU32(p + 8);
-        if (length > kMaxRefusalBytes || length != reply.size() - kHeaderSize)
-            return fail(error, outcome, tr("The picture decoder gave a damaged answer."));
-        if (outcome)
-            *outcome = Outcome::Refused;
-        return refuse<QImage>(error, QString::fromUtf8(p + kHeaderSize, qsizetype(length)));
-    }
-    const qint64 width = getU32(p + 8);
-    const qint64 height = getU32(p + 12);
-    if (kind != kKindPicture || !PictureFile::SizeAllowed(width, height) || width > PictureFile::kMaxMetafileSide
-        || height > PictureFile::kMaxMetafileSide || width * height > MetafileReader::kMaxMetafilePixels
-        || reply.size() - kHeaderSize != width * height * 4)
-        return fail(error, outcome, tr("The picture decoder gave a damaged answer."));
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull())
-        return fail(error, outcome, tr("Not enough memory for a %1 x %2 picture.").arg(width).arg(height));
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), p + kHeaderSize + width * 4 * y, size_t(width) * 4);
-    if (outcome)
-        *outcome = Outcome::Decoded;
-    return image;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QByteArray reply = EncodeReplyHead(rgb, error);
+    if (!rgb.isNull())
+        reply.append(reinterpret_cast<const char*>(rgb.constBits()), rgb.sizeInBytes());
+    return reply;
 }
 
-QImage Decode(QByteArrayView data, QString* error, Outcome* outcome)
+QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome, Kind kind)
+{
+    QByteArray bytes = QByteArray::fromRawData(reply.data(), reply.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    ReplyReader reader(kind);
+    reader.Take(buffer);
+    return reader.Finish(error, outcome);
+}
+
+QImage Decode(QByteArrayView data, QString* error, Outcome* outcome, Kind kind)
 {
     if (data.size() > kMaxInputBytes)
-        return fail(error, outcome, tr("The metafile is too large."));
+        return fail(error, outcome, tr("The file is too large for the picture decoder."));
     const QString program = HelperPath();
     if (!QFileInfo(program).isExecutable())
         return fail(error, outcome, tr("The picture decoder %1 is missing.").arg(program));
@@ -139,14 +231,12 @@ QImage Decode(QByteArrayView data, QString* error, Outcome* outcome)
     helper.write(data.data(), data.size());
     helper.closeWriteChannel();
 
-    const qint64 limit = maxReplyBytes();
-    QByteArray reply;
+    ReplyReader reader(kind);
     for (;;) {
-        reply += helper.readAllStandardOutput();
-        if (reply.size() > limit) {
+        if (!reader.Take(helper)) {
             helper.kill();
             helper.waitForFinished();
-            return fail(error, outcome, tr("The picture decoder gave a damaged answer."));
+            return reader.Finish(error, outcome);
         }
         if (helper.state() == QProcess::NotRunning)
             break;
@@ -159,10 +249,10 @@ QImage Decode(QByteArrayView data, QString* error, Outcome* outcome)
         if (!helper.waitForReadyRead(int(deadline.remainingTime())) && helper.state() != QProcess::NotRunning)
             helper.waitForFinished(int(deadline.remainingTime()));
     }
-    reply += helper.readAllStandardOutput();
+    reader.Take(helper);
     if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
         return fail(error, outcome, tr("The picture decoder stopped without an answer."));
-    return ParseReply(reply, error, outcome);
+    return reader.Finish(error, outcome);
 }
 
 } // namespace ForeignDecoder

@@ -3,6 +3,7 @@
 #include "canvas/IconReader.h"
 
 #include "canvas/BmpReader.h"
+#include "canvas/ForeignDecoder.h"
 #include "canvas/PictureBytes.h"
 #include "canvas/PictureFile.h"
 
@@ -77,13 +78,11 @@ QImage decode(const Candidate& c, QString* error)
 {
     if (!c.png)
         return BmpReader::readIconDib(c.data, error);
-    const QImage png = QImage::fromData(c.data, "PNG");
+    // Qt's PNG reader is foreign code like the other formats': it runs in the helper.
+    const QImage png = ForeignDecoder::Decode(c.data, nullptr, nullptr, ForeignDecoder::Kind::Raster);
     if (png.isNull())
         return refuse<QImage>(error, tr("The icon's PNG image could not be decoded."));
-    const QImage flat = PictureBytes::flattenOntoWhite(png);
-    if (flat.isNull())
-        return refuse<QImage>(error, tr("Not enough memory for the icon."));
-    return flat;
+    return png;
 }
 
 } // namespace

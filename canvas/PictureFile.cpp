@@ -9,7 +9,6 @@
 #include "canvas/MetafileFormat.h"
 #include "canvas/PictureBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,16 +34,14 @@ constexpr qint64 kMaxFileBytes = PictureFile::kMaxPixels * 4 + (qint64(64) << 20
 constexpr qint64 kBmpHeadersSize = 14 + 40;
 constexpr qint32 kDefaultPixelsPerMetre = 3780; // 96 dpi
 
-enum class Format { Unknown, Bmp, Dib, Jpeg, Gif, Icon, Wmf, Emf };
+enum class Format { Unknown, Bmp, Dib, Qt, Icon, Wmf, Emf };
 
 Format recognise(QByteArrayView data)
 {
     if (BmpReader::looksLikeBmpFile(data))
         return Format::Bmp;
-    if (data.startsWith("\xff\xd8\xff"))
-        return Format::Jpeg;
-    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
-        return Format::Gif;
+    if (PictureFile::QtFormat(data))
+        return Format::Qt;
     if (IconReader::looksLikeIcon(data))
         return Format::Icon;
     if (MetafileReader::looksLikeEmf(data))
@@ -54,37 +51,6 @@ Format recognise(QByteArrayView data)
     if (BmpReader::looksLikeDib(data))
         return Format::Dib;
     return Format::Unknown;
-}
-
-// JPEG and GIF go through Qt's plugins, after our own size check on the header. The
-// header is not the whole truth (a GIF's frame may be larger than its screen), so
-// decode() checks the decoded picture again.
-QImage readWithQt(QByteArrayView data, const char* format, QString* error)
-{
-    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return refuse<QImage>(error, tr("The %1 data is not readable.").arg(QString::fromLatin1(format).toUpper()));
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return refuse<QImage>(error, tr("The %1 picture's header is invalid or of an unsupported kind.")
-                                         .arg(QString::fromLatin1(format).toUpper()));
-    if (!PictureFile::SizeAllowed(size.width(), size.height()))
-        return refuse<QImage>(error,
-                              tr("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return refuse<QImage>(error, tr("The %1 picture could not be decoded: %2")
-                                         .arg(QString::fromLatin1(format).toUpper(), reader.errorString()));
-    const QImage flat = PictureBytes::flattenOntoWhite(image);
-    if (flat.isNull())
-        return refuse<QImage>(error,
-                              tr("Not enough memory for a %1 x %2 picture.").arg(size.width()).arg(size.height()));
-    return flat;
 }
 
 QImage decode(QByteArrayView data, QString* error)
@@ -100,11 +66,9 @@ QImage decode(QByteArrayView data, QString* error)
     case Format::Dib:
         image = BmpReader::readDib(data, &why);
         break;
-    case Format::Jpeg:
-        image = readWithQt(data, "jpeg", &why);
-        break;
-    case Format::Gif:
-        image = readWithQt(data, "gif", &why);
+    case Format::Qt:
+        // Qt's readers run in the helper too: they are no less foreign than the metafile libraries.
+        image = ForeignDecoder::Decode(data, &why, nullptr, ForeignDecoder::Kind::Raster);
         break;
     case Format::Icon:
         image = IconReader::readIcon(data, &why);
@@ -139,6 +103,17 @@ void putU32(uchar* p, quint32 v)
 } // namespace
 
 namespace PictureFile {
+
+const char* QtFormat(QByteArrayView data)
+{
+    if (data.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return "gif";
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    return nullptr;
+}
 
 void PrepareDecoders()
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 
@@ -29,12 +30,16 @@ constexpr bool SizeAllowed(qint64 width, qint64 height)
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
+// The Qt image format of a JPEG, GIF or PNG file ("jpeg", "gif", "png"), or null.
+const char* QtFormat(QByteArrayView data);
+
 // Sets Qt's image allocation limit for every decoder. Called once at start-up,
 // before any picture is read, and by tests and other entry points of their own.
 void PrepareDecoders();
 
 // Reads any supported picture; the format is recognised by content, not by name.
-// Supported: BMP/DIB/RLE, JPEG, GIF (first frame), ICO, CUR, WMF and EMF.
+// Supported: BMP/DIB/RLE, JPEG, GIF (first frame), PNG, ICO, CUR, WMF and EMF;
+// JPEG, GIF, PNG and metafiles are decoded in the confined helper (ForeignDecoder).
 // Returns a null image (and sets *error when given) for anything unreadable and
 // for any picture whose decoded size SizeAllowed refuses. Load reads only regular
 // files, and none larger than a picture within the limits can be.

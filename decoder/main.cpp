@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-// The picture-decoding helper: a metafile on standard input, the reply on
+// The picture-decoding helper: a picture on standard input, the reply on
 // standard output. It is started by the program for one picture and ends.
 #include "canvas/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
+#include "decoder/Confinement.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cerrno>
+#include <cstdlib>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -57,18 +61,41 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+// Nothing of the program's session reaches the libraries; text needs Qt's fonts, not a display.
+void quietEnvironment()
+{
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "QT_QPA_PLATFORMTHEME",
+          "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "SESSION_MANAGER"})
+        unsetenv(name);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!DecoderEntry::ApplyLimits())
-        return 3;
-    // Text in metafiles needs Qt's fonts, not a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Set-up: out of the program's reach first, then everything the decoders load.
+    if (!Confinement::Enter() || !DecoderEntry::ApplyLimits())
+        return writeAll(STDOUT_FILENO, DecoderEntry::Refusal()) ? 0 : 5;
+    quietEnvironment();
+    // Fewer turns through a larger pipe for a large picture; the system may refuse it.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     QGuiApplication app(argc, argv);
-    DecoderEntry::ForbidEscapes();
+    DecoderEntry::Prepare();
+
+    // Confinement: from here on the helper reads its input, writes its reply and reaches nothing else.
+    if (!Confinement::Lock())
+        return writeAll(STDOUT_FILENO, DecoderEntry::Refusal()) ? 0 : 5;
+
+    // Decode.
     QByteArray data;
     if (!readAll(STDIN_FILENO, &data, ForeignDecoder::kMaxInputBytes))
         return 4;
-    return writeAll(STDOUT_FILENO, DecoderEntry::Run(data)) ? 0 : 5;
+    QImage picture;
+    const QByteArray head = DecoderEntry::Run(data, &picture);
+    data.clear();
+    const QByteArray rows
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+    return writeAll(STDOUT_FILENO, head) && writeAll(STDOUT_FILENO, rows) ? 0 : 5;
 }

@@ -80,7 +80,10 @@ bool runOne(const QByteArray& data)
     }
     if (WIFSIGNALED(status))
         std::fprintf(stderr, "  ended by signal %d\n", WTERMSIG(status));
-    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == DecoderEntry::kCpuSpentExit)
+        std::fprintf(stderr, "  stopped on CPU time\n");
+    return WIFSIGNALED(status)
+           || (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == DecoderEntry::kCpuSpentExit));
 #else
     return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())) == 0;
 #endif

@@ -358,9 +358,10 @@ void frmMain::mnuLoad_Click()
     dialog.DialogTitle = QStringLiteral("Load picture...");
     dialog.DefaultExt = QStringLiteral("*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf");
     dialog.Filter = QStringLiteral(
-        "All pictures file|*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf|JPG-files (*.jpg)|*.jpg*|"
+        "All pictures file|*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf;*.png|JPG-files (*.jpg)|*.jpg*|"
         "GIF-files (*.gif)|*.gif*|Bitmap files (*.bmp)|*.bmp*|Icon files (*.ico)|*.ico*|"
-        "Cursor files (*.cur)|*.cur*|RLE-files (*.rle)|*.rle*|Metafiles (*.wmf)|*.wmf*|Emf-files (*.emf)|*.emf*|");
+        "Cursor files (*.cur)|*.cur*|RLE-files (*.rle)|*.rle*|Metafiles (*.wmf)|*.wmf*|Emf-files (*.emf)|*.emf*|"
+        "PNG files (*.png)|*.png*|");
     dialog.FilterIndex = 1;
     if (!dialog.ShowOpen(this))
         return;

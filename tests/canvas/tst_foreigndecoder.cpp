@@ -3,15 +3,26 @@
 #include "TestSupport.h"
 #include "canvas/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
+#include "canvas/PictureFile.h"
 
+#include <QColorSpace>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <cstddef>
+#include <vector>
 
-#include <sys/socket.h>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +36,40 @@ const QString kCorpus = QStringLiteral(GYRANO_SHARED_DIR "/corpus/pictures");
 // A 1 x 1 red picture as the helper would send it.
 const char kRedPixelReply[] = "TGDR\\001\\000\\000\\000\\001\\000\\000\\000\\001\\000\\000\\000\\000\\000\\377\\377";
 
+// A system call that fails with an error, where its argument number arg (any when
+// negative) is value.
+struct Refusal {
+    long call;
+    int arg;
+    long value;
+    int error;
+};
+using Refusals = std::vector<Refusal>;
+
+// A classic BPF program that makes the given calls fail and lets all others through,
+// as a kernel or a container without some facility would.
+std::vector<sock_filter> RefusingFilter(const Refusals& refusals)
+{
+    std::vector<sock_filter> program;
+    for (const Refusal& r : refusals) {
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        if (r.arg < 0) {
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(r.call), 0, 1));
+        } else {
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(r.call), 0, 3));
+            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                       quint32(offsetof(seccomp_data, args) + sizeof(quint64) * size_t(r.arg))));
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(r.value), 0, 1));
+        }
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(r.error)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return program;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Refusals)
 
 class TestForeignDecoder : public QObject
 {
@@ -43,7 +87,9 @@ private Q_SLOTS:
     void replyRoundTrip_data();
     void replyRoundTrip();
     void helperIsBesideTheProgram();
-    void helperCannotStartPrograms();
+    void confinementFailsClosed_data();
+    void confinementFailsClosed();
+    void helperDiesWithTheProgram();
 
 private:
     // A stand-in helper: a shell script that does what the test needs.
@@ -112,9 +158,12 @@ void TestForeignDecoder::helperMatchesDecodingInProcess_data()
 {
     QTest::addColumn<QString>("path");
     QStringList files;
-    for (const QString& folder : {kRegressions, kCorpus + QStringLiteral("/wmf"), kCorpus + QStringLiteral("/emf")}) {
-        QDirIterator it(folder, {QStringLiteral("*.wmf"), QStringLiteral("*.emf")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+    for (const QString& folder : {kRegressions, kCorpus + QStringLiteral("/wmf"), kCorpus + QStringLiteral("/emf"),
+                                  kCorpus + QStringLiteral("/jpeg"), kCorpus + QStringLiteral("/gif")}) {
+        QDirIterator it(folder,
+                        {QStringLiteral("*.wmf"), QStringLiteral("*.emf"), QStringLiteral("*.jpg"),
+                         QStringLiteral("*.jpeg"), QStringLiteral("*.gif"), QStringLiteral("*.png")},
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
     }
@@ -136,11 +185,16 @@ void TestForeignDecoder::helperMatchesDecodingInProcess()
     const QImage inProcess = DecoderEntry::Decode(data, &inProcessError);
     QString error;
     Outcome outcome = Outcome::Failed;
-    const QImage helper = ForeignDecoder::Decode(data, &error, &outcome);
+    const ForeignDecoder::Kind kind
+        = PictureFile::QtFormat(data) ? ForeignDecoder::Kind::Raster : ForeignDecoder::Kind::Metafile;
+    const QImage helper = ForeignDecoder::Decode(data, &error, &outcome, kind);
     QCOMPARE(int(outcome), int(inProcess.isNull() ? Outcome::Refused : Outcome::Decoded));
     QCOMPARE(error, inProcessError);
     QCOMPARE(helper.size(), inProcess.size());
-    QVERIFY(helper == inProcess.convertToFormat(QImage::Format_RGB32));
+    // The reply carries pixels; a colour space read from the file stays behind.
+    QImage expected = inProcess.convertToFormat(QImage::Format_RGB32);
+    expected.setColorSpace(QColorSpace());
+    QVERIFY(helper == expected);
 }
 
 // Header fields the libraries trust but the drawing does not need are set right
@@ -200,22 +254,101 @@ void TestForeignDecoder::helperIsBesideTheProgram()
     QCOMPARE(QFileInfo(QStringLiteral(GYRANO_DECODER_PATH)).fileName(), QStringLiteral("tesmar-gyrano-decode"));
 }
 
-// After the filter, a program can neither be started nor a socket opened.
-void TestForeignDecoder::helperCannotStartPrograms()
+// Where a step of the confinement fails, the helper decodes nothing and refuses; where
+// the system lacks namespaces or Landlock, what stands in keeps the decoder confined.
+void TestForeignDecoder::confinementFailsClosed_data()
 {
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (!DecoderEntry::ForbidEscapes())
-            _exit(2);
-        const bool noSocket = socket(AF_INET, SOCK_STREAM, 0) < 0 && errno == EPERM;
-        execl("/bin/true", "true", static_cast<char*>(nullptr));
-        _exit(noSocket && errno == EPERM ? 0 : 1);
+    QTest::addColumn<Refusals>("refusals");
+    QTest::addColumn<bool>("decodes"); // under a stand-in; otherwise the helper refuses
+    const int any = -1;
+    QTest::newRow("no seccomp filter") << Refusals{{SYS_seccomp, any, 0, EPERM}, {SYS_prctl, 0, PR_SET_SECCOMP, EPERM}}
+                                       << false;
+    QTest::newRow("Landlock refuses") << Refusals{{SYS_landlock_create_ruleset, any, 0, EPERM}} << false;
+    QTest::newRow("Landlock cannot restrict") << Refusals{{SYS_landlock_restrict_self, any, 0, EPERM}} << false;
+    QTest::newRow("no new privileges refused") << Refusals{{SYS_prctl, 0, PR_SET_NO_NEW_PRIVS, EPERM}} << false;
+    QTest::newRow("no death signal") << Refusals{{SYS_prctl, 0, PR_SET_PDEATHSIG, EPERM}} << false;
+    QTest::newRow("CPU limit refused") << Refusals{{SYS_prlimit64, 1, RLIMIT_CPU, EPERM},
+                                                   {SYS_setrlimit, 0, RLIMIT_CPU, EPERM}}
+                                       << false;
+    QTest::newRow("CPU timer refused") << Refusals{{SYS_setitimer, any, 0, EPERM}} << false;
+    QTest::newRow("capabilities kept") << Refusals{{SYS_capset, any, 0, EPERM}} << false;
+    QTest::newRow("descriptors cannot be closed") << Refusals{{SYS_close_range, any, 0, EPERM}} << false;
+    QTest::newRow("no namespaces") << Refusals{{SYS_unshare, any, 0, EPERM}} << true;
+    QTest::newRow("no Landlock") << Refusals{{SYS_landlock_create_ruleset, any, 0, ENOSYS}} << true;
+}
+
+void TestForeignDecoder::confinementFailsClosed()
+{
+    QFETCH(Refusals, refusals);
+    QFETCH(bool, decodes);
+    const std::vector<sock_filter> program = RefusingFilter(refusals);
+    QProcess helper;
+    helper.setChildProcessModifier([&program] {
+        sock_fprog filter{static_cast<unsigned short>(program.size()), const_cast<sock_filter*>(program.data())};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+            _exit(99);
+    });
+    // The probe stands in for the decoder: it says whether decoding was reached and, if
+    // so, whether a file outside the helper's view could be read.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(GYRANO_DECODER_PROBE));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+    env.insert(QStringLiteral("GYRANO_PROBE_ATTEMPT"), QStringLiteral("read a file"));
+    env.insert(QStringLiteral("GYRANO_PROBE_DIR"), dir.path());
+    QFile victim(dir.filePath(QStringLiteral("victim")));
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.close();
+    helper.setProcessEnvironment(env);
+    helper.setProgram(QStringLiteral(GYRANO_DECODER_PATH));
+    helper.start();
+    QVERIFY(helper.waitForStarted());
+    helper.write(ReadAll(kRegressions + QStringLiteral("/wmf-maxrecord-4GiB-malloc.wmf")));
+    helper.closeWriteChannel();
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    const QByteArray reply = helper.readAllStandardOutput();
+    const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
+    if (decodes) {
+        QVERIFY2(said.contains(QLatin1String("probe reached")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("result: failed")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("confined: yes")), qPrintable(said));
+    } else {
+        QVERIFY2(!said.contains(QLatin1String("probe reached")), qPrintable(said));
+        QCOMPARE(reply, DecoderEntry::Refusal());
+        Outcome outcome = Outcome::Failed;
+        QString error;
+        QVERIFY(ForeignDecoder::ParseReply(reply, &error, &outcome).isNull());
+        QCOMPARE(int(outcome), int(Outcome::Refused));
     }
+}
+
+// A program that ends while its helper waits for the picture takes the helper with it,
+// and whatever the helper started: when all of them have gone, nothing reads the pipe.
+void TestForeignDecoder::helperDiesWithTheProgram()
+{
+    int input[2];
+    QVERIFY(pipe2(input, O_CLOEXEC) == 0);
+    const QByteArray helper = QFile::encodeName(QStringLiteral(GYRANO_DECODER_PATH));
+    const pid_t program = fork();
+    QVERIFY(program >= 0);
+    if (program == 0) {
+        if (fork() == 0) {
+            dup2(input[0], STDIN_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            execl(helper.constData(), helper.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(300000); // the helper is started and waits for its input
+        _exit(0);
+    }
+    close(input[0]);
     int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(waitpid(program, &status, 0), program);
+    pollfd end{input[1], POLLOUT, 0};
+    QTRY_VERIFY_WITH_TIMEOUT(poll(&end, 1, 0) == 1 && (end.revents & POLLERR), 10000);
+    close(input[1]);
 }
 
 QTEST_MAIN(TestForeignDecoder)

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "TestSupport.h"
 #include "canvas/MetafileFormat.h"
+#include "canvas/PictureBytes.h"
 #include "canvas/PictureFile.h"
 
 #include <QBuffer>
@@ -338,6 +339,7 @@ private Q_SLOTS:
     void pixelLimit_data();
     void pixelLimit();
     void decodersShareOneLimit();
+    void pngIsFlattenedOntoWhite();
     void onlyRegularFiles_data();
     void onlyRegularFiles();
     void hugeMetafileFrameIsScaledDown();
@@ -619,6 +621,9 @@ void TestPictureFile::hostileHeaders_data()
     QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x06\x00\x00\x00", 29);
     put32(&icon, 14, quint32(png.size() + 4));
     QTest::newRow("ico png entry 100000 x 100000") << icon + png + QByteArray(4, '\0');
+    QTest::newRow("png 100000 x 100000") << png
+                                                + QByteArray("\x00\x00\x00\x00\x00\x00\x00\x00IEND\xae\x42\x60\x82",
+                                                             16);
     QTest::newRow("cursor with no images") << QByteArray("\x00\x00\x02\x00\x00\x00", 6);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("text") << QByteArray("This is not a picture.\n");
@@ -654,6 +659,15 @@ void TestPictureFile::pixelLimit_data()
     QTest::newRow("1 x 32768, the longest side") << emptyRle8(1, 32768) << true;
     QTest::newRow("1 x 32769") << emptyRle8(1, 32769) << false;
     QTest::newRow("32769 x 1") << emptyRle8(32769, 1) << false;
+    for (const QSize& size : {QSize(4096, 4096), QSize(4097, 4096)}) {
+        QImage white(size, QImage::Format_Mono);
+        white.fill(1);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        QVERIFY(white.save(&png, "PNG"));
+        QTest::newRow(qPrintable(QStringLiteral("png %1 x %2").arg(size.width()).arg(size.height())))
+            << png.data() << (size.width() == 4096);
+    }
 }
 
 void TestPictureFile::pixelLimit()
@@ -680,6 +694,23 @@ void TestPictureFile::decodersShareOneLimit()
     }
     // The limit leaves room for the largest picture at 64 bits a pixel.
     QVERIFY(qint64(PictureFile::kQtAllocationLimitMiB) << 20 >= PictureFile::kMaxPixels * 8);
+}
+
+// PNG comes through the helper like JPEG and GIF, its transparency painted onto white.
+void TestPictureFile::pngIsFlattenedOntoWhite()
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 255, 255));
+    image.setPixel(1, 0, qRgba(255, 0, 0, 0));
+    image.setPixel(2, 1, qRgba(0, 128, 0, 128));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&png, "PNG"));
+    QString error;
+    const QImage loaded = PictureFile::LoadFromData(png.data(), &error);
+    QVERIFY2(!loaded.isNull(), qPrintable(error));
+    QCOMPARE(loaded, PictureBytes::flattenOntoWhite(image));
+    QCOMPARE(loaded.pixel(1, 0), qRgb(255, 255, 255));
 }
 
 // Only regular files are read: a pipe must not block, a device must not be read at all.

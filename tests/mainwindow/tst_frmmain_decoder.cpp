@@ -1,19 +1,35 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-// A metafile that crashes or hangs its decoder is an unreadable picture to the main window.
+// A picture that crashes, hangs or takes over its decoder is an unreadable picture to
+// the main window, and the decoder reaches nothing of the program or the user's files.
 #include "MainWindowFixture.h"
 
+#include "TestSupport.h"
+#include "canvas/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kRegressions = QStringLiteral(GYRANO_DATA_DIR "/regressions");
 const QString kGoodPicture = QStringLiteral(GYRANO_DATA_DIR "/regressions/wmf-maxrecord-4GiB-malloc.wmf");
+
+// What the probe aims at in this process's memory.
+volatile quint64 g_canary = 0x5445534d4152;
 
 } // namespace
 
@@ -31,6 +47,8 @@ private Q_SLOTS:
     }
     void failedHelperChangesNothing_data();
     void failedHelperChangesNothing();
+    void takenOverHelperReachesNothing_data();
+    void takenOverHelperReachesNothing();
 
 private:
     MainWindowFixture fixture;
@@ -45,7 +63,8 @@ void TestMainDecoder::failedHelperChangesNothing_data()
         << kRegressions + QStringLiteral("/wmf-exttextout-without-font-segv.wmf") << QByteArray();
     QTest::newRow("helper stopped on CPU time")
         << kRegressions + QStringLiteral("/wmf-font-height0-hang.wmf") << QByteArray();
-    QTest::newRow("helper killed after it hung") << kGoodPicture << QByteArray("exec sleep 60");
+    QTest::newRow("helper never answers") << kGoodPicture << QByteArray("exec sleep 60");
+    QTest::newRow("helper reads, then never answers") << kGoodPicture << QByteArray("cat >/dev/null; exec sleep 60");
     QTest::newRow("helper killed by a signal") << kGoodPicture << QByteArray("kill -KILL $$");
 }
 
@@ -71,7 +90,11 @@ void TestMainDecoder::failedHelperChangesNothing()
 
     fixture.answers = {MessageBox::kNo}; // do not save the drawing first
     fixture.AnswerFile(picture);
+    QElapsedTimer clock;
+    clock.start();
     f.mnuLoad->trigger();
+    // A helper that never answers is stopped at the program's bound; the margin is for a busy machine.
+    QVERIFY2(clock.elapsed() < ForeignDecoder::kWallTimeoutMs + 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(fixture.boxes.size(), 1); // the save question, nothing after it
     QCOMPARE(f.Pic1().PersistentImage(), before);
     QCOMPARE(f.Pic().PersistentImage(), before);
@@ -92,6 +115,133 @@ void TestMainDecoder::failedHelperChangesNothing()
     QCOMPARE(App().HistoryCount, 0);
     QCOMPARE(f.Pic1().InnerWidthPixels(), 1);
     QCOMPARE(f.Pic1().InnerHeightPixels(), 5);
+}
+
+// Code that a crafted file runs inside the helper (the probe, preloaded in place of the
+// metafile library) tries one escape a row. Each attempt fails: the filter kills the
+// helper, the CPU limit ends it, or the call fails and the helper is still confined
+// when it says so. Then the same helper under the real Load leaves the window as it was.
+void TestMainDecoder::takenOverHelperReachesNothing_data()
+{
+    QTest::addColumn<QString>("attempt");
+    for (const char* attempt : {"create a file",
+                                "write a file",
+                                "read a file",
+                                "append to .bashrc",
+                                "rename a file",
+                                "unlink a file",
+                                "write the program's memory",
+                                "read the program's memory",
+                                "write the program's memory directly",
+                                "copy the program's descriptors",
+                                "connect to a local socket",
+                                "open a network socket",
+                                "signal the program",
+                                "signal the parent",
+                                "signal everyone",
+                                "trace the program",
+                                "fork",
+                                "clone a process",
+                                "clone3 a process",
+                                "start a program",
+                                "leave the namespaces",
+                                "set up io_uring",
+                                "create a memfd",
+                                "map executable memory",
+                                "make memory executable",
+                                "raise the CPU limit",
+                                "disarm the CPU timer",
+                                "ignore the CPU signals",
+                                "block the CPU signals",
+                                "call through x32",
+                                "call through int 0x80",
+                                "use an inherited descriptor"})
+        QTest::newRow(attempt) << QString::fromLatin1(attempt);
+}
+
+void TestMainDecoder::takenOverHelperReachesNothing()
+{
+    QFETCH(QString, attempt);
+    QTemporaryDir home; // a fresh one a row: what one attempt left does not fail the next
+    QVERIFY(home.isValid());
+    // The user's files, a listening socket and a descriptor left open for children.
+    const QByteArray victim = "the user's file\n";
+    for (const QString& name : {QStringLiteral("victim"), QStringLiteral(".bashrc")}) {
+        QFile file(home.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(victim);
+    }
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bus = QFile::encodeName(home.filePath(QStringLiteral("bus")));
+    QFile::remove(home.filePath(QStringLiteral("bus")));
+    qstrncpy(address.sun_path, bus.constData(), sizeof address.sun_path);
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(listen(listener, 4) == 0);
+    const int inherited = open(QFile::encodeName(home.filePath(QStringLiteral("victim"))).constData(), O_RDONLY);
+    QVERIFY(inherited >= 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(GYRANO_DECODER_PROBE));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("GYRANO_PROBE_ATTEMPT"), attempt);
+    env.insert(QStringLiteral("GYRANO_PROBE_DIR"), home.path());
+    env.insert(QStringLiteral("GYRANO_PROBE_PROGRAM"), QString::number(getpid()));
+    env.insert(QStringLiteral("GYRANO_PROBE_CANARY"), QString::number(quintptr(&g_canary), 16));
+    env.insert(QStringLiteral("GYRANO_PROBE_FD"), QString::number(inherited));
+    const quint64 canary = g_canary;
+
+    QProcess helper;
+    helper.setProcessEnvironment(env);
+    helper.setProgram(QStringLiteral(GYRANO_DECODER_PATH));
+    helper.start();
+    QVERIFY(helper.waitForStarted());
+    helper.write(ReadAll(kGoodPicture));
+    helper.closeWriteChannel();
+    QVERIFY(helper.waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("probe reached: ") + attempt), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("result: done")), qPrintable(said));
+    const bool ended = helper.exitStatus() == QProcess::CrashExit || helper.exitCode() == DecoderEntry::kCpuSpentExit;
+    if (!ended) {
+        QVERIFY2(said.contains(QLatin1String("result: failed")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("confined: yes")), qPrintable(said));
+    }
+
+    // The same helper, started by the window's Load.
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    const QImage before = f.Pic1().PersistentImage();
+    const QString title = f.windowTitle();
+    const QStringList names = env.keys();
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("GYRANO_PROBE")) || name == QLatin1String("LD_PRELOAD"))
+            qputenv(qPrintable(name), env.value(name).toLocal8Bit());
+    }
+    fixture.answers = {MessageBox::kNo};
+    fixture.AnswerFile(kGoodPicture);
+    f.mnuLoad->trigger();
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("GYRANO_PROBE")) || name == QLatin1String("LD_PRELOAD"))
+            qunsetenv(qPrintable(name));
+    }
+    QCOMPARE(f.Pic1().PersistentImage(), before);
+    QCOMPARE(f.windowTitle(), title);
+    QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
+
+    // Nothing reached this process or the files.
+    QCOMPARE(g_canary, canary);
+    QCOMPARE(ReadAll(home.filePath(QStringLiteral("victim"))), victim);
+    QCOMPARE(ReadAll(home.filePath(QStringLiteral(".bashrc"))), victim);
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral("created"))));
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral("renamed"))));
+    QVERIFY(accept(listener, nullptr, nullptr) < 0 && errno == EAGAIN);
+    close(listener);
+    close(inherited);
 }
 
 QTEST_MAIN(TestMainDecoder)

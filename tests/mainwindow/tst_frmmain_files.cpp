@@ -434,7 +434,7 @@ void TestMainFiles::fileStates()
     QVERIFY(!f.mnuEditUndo->isEnabled());
     QCOMPARE(CommonDialog1().DialogTitle, QStringLiteral("Load picture..."));
     QCOMPARE(CommonDialog1().FilterIndex, 1);
-    QCOMPARE(CommonDialog1().NameFilters().size(), 9);
+    QCOMPARE(CommonDialog1().NameFilters().size(), 10);
 
     // New: the untitled state, a 2600 twip canvas, Undo and Redo off, empty history.
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
@@ -867,9 +867,11 @@ void TestMainFiles::realFileDialogs()
     f.mnuLoad->trigger();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Load picture..."));
-    QCOMPARE(seen[0].filters.size(), 9);
-    QCOMPARE(seen[0].filters[0], QStringLiteral("All pictures file (*.jpg *.gif *.bmp *.ico *.cur *.rle *.emf *.wmf)"));
+    QCOMPARE(seen[0].filters.size(), 10);
+    QCOMPARE(seen[0].filters[0],
+             QStringLiteral("All pictures file (*.jpg *.gif *.bmp *.ico *.cur *.rle *.emf *.wmf *.png)"));
     QCOMPARE(seen[0].filters[3], QStringLiteral("Bitmap files (*.bmp) (*.bmp*)"));
+    QCOMPARE(seen[0].filters[9], QStringLiteral("PNG files (*.png) (*.png*)"));
     QCOMPARE(seen[0].selectedFilter, QStringLiteral("All pictures file"));
     QCOMPARE(seen[0].suffix, QString()); // a pattern list is no default extension
     QCOMPARE(App().FileName, picture);
