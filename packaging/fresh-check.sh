@@ -14,8 +14,10 @@ source_dir="$(realpath "${1:?usage: $0 SOURCE_DIR}")"
 git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null
 
 make_root
-tree=/root/tesmar-gyrano
+# Not under /root (0700): the tests that drop to nobody run the built tests from here.
+tree=/srv/tesmar-gyrano
 mkdir -p "$root$tree"
+chmod 755 "$root$tree"
 # The working tree's tracked files as they are now, edits included; no build folders.
 (cd "$source_dir" && git ls-files -z | while IFS= read -r -d '' f; do
     if [ -e "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi
