@@ -13,7 +13,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${GYRANO_BUILD_DIR:-$here/build}"
 
 # To build the program and its decoding helper.
-build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
+build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libcairo2-dev
                 libemf2svg-dev libuemf-dev libwmf-dev libseccomp-dev libfontconfig-dev
                 # libwmf's pkg-config file links these, but libwmf-dev does not depend on them.
                 libexpat1-dev libjpeg-dev)
@@ -23,7 +23,7 @@ runtime_packages=(fonts-urw-base35 fonts-dejavu-core fonts-liberation qt6-waylan
 # window manager, real input and screenshots.
 test_packages=(libxml2-utils w3c-sgml-lib python3 xvfb xdotool openbox x11-apps x11-utils)
 # Only for building and checking the package.
-packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream)
+packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream shared-mime-info)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "core/mdlConst.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Recovery.h"
 
 #include <QApplication>
 
@@ -9,6 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     mdlConst::PrepareApplication();
+    // Only the program itself keeps a recovery file; tests start it when they want one.
+    Recovery().Start();
     mdlConst::Main(mdlConst::StartFile(QApplication::arguments()));
     const int result = QApplication::exec();
     DestroyMainForm();

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // What a user waits for, against what the machine needs: the largest drawing run
-// started from the real main window, next to a floor that computes the same points
+// started from the real main window, and its rebuild from a document, next to a floor that computes the same points
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
+#include "canvas/DocumentFile.h"
+#include "canvas/VectorExport.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
@@ -12,17 +14,22 @@
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/Recovery.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -35,6 +42,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,6 +315,76 @@ Figure MeasureRun(frmMain& f)
     return Measure([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); });
 }
 
+// The run until the window system has been handed its last frame: what a user sees.
+Figure MeasureShownRun(frmMain& f)
+{
+    return Measure([&] { f.cmdClear_Click(); },
+                   [&] {
+                       f.cmdStart->click();
+                       WaitIdle();
+                   });
+}
+
+// The CPUs this process may run on.
+int AvailableCpus()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 1;
+    return std::max(CPU_COUNT(&allowed), 1);
+}
+
+constexpr const char* kDisplayRunArgument = "--display-run";
+
+// The largest run on the default canvas with the parameters set as the bench sets them.
+void SetLargestRun(frmMain& f)
+{
+    f.HScroll2->setValue(kR);
+    f.HScroll3->setValue(kr);
+    f.HScroll4->setValue(kd);
+    f.HScroll1->setValue(1);
+}
+
+// In a child process on the platform its environment names: the largest run, shown.
+int DisplayRun(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    mdlConst::PrepareApplication();
+    AnswerEveryDialog();
+    frmMain& f = StartMainWindow();
+    SetLargestRun(f);
+    WaitIdle();
+    const Figure run = MeasureShownRun(f);
+    std::printf("%s %.3f %.3f %.3f %s\n", kDisplayRunArgument, run.median, run.min, run.max,
+                qPrintable(QGuiApplication::platformName()));
+    CloseMainWindow();
+    return 0;
+}
+
+// The same run in a child process on a real X server, when there is one.
+std::optional<Figure> MeasureOnDisplay(QString& platform)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::nullopt;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kDisplayRunArgument)});
+    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() == 5 && fields[0] == kDisplayRunArgument) {
+            platform = QString::fromLatin1(fields[4]);
+            return Figure{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
+        }
+    }
+    return std::nullopt;
+}
+
 // The run again, each repetition between two of the floor, so that a machine whose
 // load drifts shows in both. The floor's vector state is made clean before each.
 struct Paired {
@@ -315,7 +393,9 @@ struct Paired {
     Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
-Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+// Work timed between two floors, kReps times after a warm-up; prepare runs untimed before each.
+Paired MeasurePairedWork(int reps, const std::function<void()>& prepare, const std::function<void()>& work, int width,
+                         int height, const std::function<void(QImage&)>& draw)
 {
     const auto floorOnce = [&] {
         QImage image = WhiteCanvas(width, height);
@@ -327,11 +407,11 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
     };
     std::vector<double> run;
     std::vector<double> floor;
-    for (int i = 0; i <= kReps; ++i) {
+    for (int i = 0; i <= reps; ++i) {
         const double floorMs = floorOnce();
-        f.cmdClear_Click();
+        prepare();
         const Clock::time_point start = Clock::now();
-        f.cmdStart->click();
+        work();
         const double runMs = MsSince(start);
         if (i > 0) {
             floor.push_back(floorMs);
@@ -344,6 +424,25 @@ Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void
         ratio.push_back(run[i] / ((floor[i] + floor[i + 1]) / 2));
     floor.pop_back();
     return {Summarise(run), Summarise(floor), Summarise(ratio)};
+}
+
+Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
+{
+    return MeasurePairedWork(
+        kReps, [&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); }, width, height, draw);
+}
+
+// What the largest run records: its parameters once and each of its 80 turns about
+// the default centre.
+VectorShadow LargestShadow()
+{
+    VectorShadow shadow;
+    shadow.Resize(QSize(kDefaultWidth, kDefaultHeight));
+    shadow.RunStarted({kR, kr, kd, CurveAngleStep(1, kPixelDivisor), false, 0});
+    const auto turns = static_cast<int16_t>(CurveTurnCount(kR, kr));
+    for (int16_t i = 1; i <= turns; ++i)
+        shadow.TurnDrawn(i, kDefaultCentreX, kDefaultCentreY, 1);
+    return shadow;
 }
 
 void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
@@ -360,6 +459,11 @@ struct Verdicts {
     bool ratiosMet = true;
     bool checksPassed = true;
 
+    // A ratio shown for what it is, with no target on this machine.
+    void Unjudged(const char* label, double value, const char* why)
+    {
+        std::printf("%s: %.2f (no target: %s)\n", label, value, why);
+    }
     void Ratio(const char* label, double value, double target)
     {
         const bool met = value <= target;
@@ -400,13 +504,22 @@ double PeakMiB()
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], kDisplayRunArgument) == 0)
+        return DisplayRun(argc, argv);
     Verdicts verdicts;
+    // Two CPUs leave one worker beside the interface thread; one leaves the plain loop.
+    const int cpus = AvailableCpus();
+    const double threadedTarget = cpus >= 4 ? 0.45 : 0.6;
     std::printf("Largest run: R %d, r %d, d %d, level 1, 80 turns; median of %d after a warm-up\n", kR, kr, kd, kReps);
 
     // The one-thread figures and their floors are all taken on the CPU the bench started on.
     const int cpu = std::max(sched_getcpu(), 0);
     std::optional<PinnedToOneCpu> pinned(std::in_place, cpu);
-    std::printf("One-thread runs and their floors pinned to CPU %d\n\n", cpu);
+    std::printf("One-thread runs and their floors pinned to CPU %d\n", cpu);
+    std::printf("CPUs available: %d; threaded target: %s\n\n", cpus,
+                cpus >= 4   ? "0.45 (four CPUs or more)"
+                : cpus >= 2 ? "0.6 (two or three CPUs)"
+                            : "none (one CPU: the plain loop runs)");
     // The floors run first, before any toolkit code has touched the CPU's state.
     const Floor pixelFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
                                           [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); });
@@ -445,10 +558,7 @@ int main(int argc, char* argv[])
     verdicts.Check("the default canvas is 461x269 about (232, 136)",
                    f.Pic1().InnerWidthPixels() == kDefaultWidth && f.Pic1().InnerHeightPixels() == kDefaultHeight
                        && App().CenterX == kDefaultCentreX && App().CenterY == kDefaultCentreY);
-    f.HScroll2->setValue(kR);
-    f.HScroll3->setValue(kr);
-    f.HScroll4->setValue(kd);
-    f.HScroll1->setValue(1);
+    SetLargestRun(f);
 
     TurnOffsetRing::SetWorkersForRun(0);
     pinned.emplace(cpu);
@@ -471,6 +581,26 @@ int main(int argc, char* argv[])
     const QString threadedLabel = QStringLiteral("pixels, default canvas, %1 workers").arg(workers);
     PrintFigure(threadedLabel.toUtf8().constData(), threadedRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
+
+    // The same run as shown on a real X server against offscreen, offscreen measured
+    // just before and just after it.
+    std::optional<Figure> displayRun;
+    double displayRatio = 0;
+    QString displayPlatform;
+    {
+        const Figure before = MeasureShownRun(f);
+        displayRun = MeasureOnDisplay(displayPlatform);
+        if (displayRun) {
+            const Figure after = MeasureShownRun(f);
+            const double offscreen = (before.median + after.median) / 2;
+            displayRatio = displayRun->median / offscreen;
+            std::printf("\nThe same run until its last frame is handed over, offscreen and on the display\n");
+            PrintFigure("offscreen, before", before);
+            PrintFigure("offscreen, after", after);
+            PrintFigure(qPrintable(QStringLiteral("on %1 (%2)").arg(displayPlatform, qEnvironmentVariable("DISPLAY"))),
+                        *displayRun);
+        }
+    }
 
     std::printf("\nScaling: pixels, default canvas, %d workers\n", workers);
     std::vector<double> points;
@@ -512,7 +642,38 @@ int main(int argc, char* argv[])
     const Figure bigThreaded = MeasureRun(f);
     const QString bigLabel = QStringLiteral("pixels, 2000x2000 centred, %1 workers").arg(workers);
     PrintFigure(bigLabel.toUtf8().constData(), bigThreaded);
+
     const double peak = PeakMiB();
+
+    // The largest drawing reopened: its document's runs replayed onto the canvas.
+    const DrawingDocument largest = f.CurrentDocument();
+    const QByteArray largestCanvas = Digest(f.Pic1().PersistentImage());
+    pinned.emplace(cpu);
+    const Paired rebuild = MeasurePairedWork(kReps, [&] { f.cmdClear_Click(); }, [&] { f.OpenDocument(largest); }, kBig, kBig,
+                                             [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    pinned.reset();
+    PrintFigure("the largest drawing rebuilt from its document", rebuild.run);
+    verdicts.Check("its Pic1 equals the drawing's", Digest(f.Pic1().PersistentImage()) == largestCanvas);
+    std::printf("  (document %lld bytes)\n", static_cast<long long>(DocumentFile::Write(largest).size()));
+
+    // The recovery file after the largest run, as the program writes it; then with a
+    // picture of the full canvas under the drawing, first written and written again.
+    QTemporaryDir stateFolder;
+    RecoveryFile recovery;
+    recovery.Start(stateFolder.path());
+    const Figure recoveryWrite = Measure([] {}, [&] { recovery.Write(largest); });
+    PrintFigure("recovery write after the largest run", recoveryWrite);
+    DrawingDocument withPicture = largest;
+    withPicture.shadow = VectorShadow::FromParts(largest.shadow.Size(), largest.shadow.BackColor(),
+                                                 f.Pic1().PersistentImage(), true, largest.shadow.Runs());
+    const Clock::time_point firstWrite = Clock::now();
+    recovery.Write(withPicture);
+    const double firstWriteMs = MsSince(firstWrite);
+    const Figure pictureWrite = Measure([] {}, [&] { recovery.Write(withPicture); });
+    std::printf("  recovery write over a 2000x2000 picture: first %.2f ms (the picture encoded), then\n", firstWriteMs);
+    PrintFigure("  every later write", pictureWrite);
+    recovery.Finish();
+    std::printf("  (peak after the rebuild and the recovery writes: %.0f MiB)\n", PeakMiB());
 
     std::printf("\n");
     const struct {
@@ -524,16 +685,28 @@ int main(int argc, char* argv[])
         {"pixel-mode ratio, default canvas", pixelRun, pixelFloor, 1.25},
         {"pixel-mode ratio, 2000x2000", bigRun, bigFloor, 1.4},
         {"pen-mode ratio", penRun, penFloor, 1.5},
-        {"threaded ratio, default canvas", threadedRun, pixelFloor, 0.6},
+        {"threaded ratio, default canvas", threadedRun, pixelFloor, threadedTarget},
+        // At most about twice the one-thread run of the same drawing.
+        {"rebuild ratio, 2000x2000", rebuild, bigFloor, 2.8},
     };
     // The verdict sets each run against the floors measured just before and after it: on a
     // shared machine the speed of a core drifts by a third within seconds, and they see the same.
     for (const auto& ratio : ratios) {
-        verdicts.Ratio(ratio.label, ratio.run.ratio.median, ratio.target);
+        if (&ratio.run == &threadedRun && cpus < 2)
+            verdicts.Unjudged(ratio.label, ratio.run.ratio.median, "one CPU, the plain loop runs");
+        else
+            verdicts.Ratio(ratio.label, ratio.run.ratio.median, ratio.target);
         std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
                     ratio.run.ratio.min, ratio.run.ratio.max, ratio.floor.time.median,
                     ratio.run.run.median / ratio.floor.time.median);
     }
+    std::printf("  (rebuild against the drawing's one-thread run: %.2f)\n", rebuild.run.median / bigRun.run.median);
+    if (displayRun)
+        verdicts.Ratio("real display ratio", displayRatio, 1.2);
+    else
+        std::printf("real display ratio: not measured (%s)\n", qEnvironmentVariableIsEmpty("DISPLAY")
+                                                                   ? "no display; run under xvfb-run -a"
+                                                                   : "the display run did not finish");
     std::printf("  (toolkit %.1f ms once; the main window shown and idle: first %.1f ms, then median %.1f, min %.1f, "
                 "max %.1f)\n",
                 appMs, firstWindowMs, window.median, window.min, window.max);
@@ -541,6 +714,34 @@ int main(int argc, char* argv[])
     verdicts.Limit("start-up", appMs + firstWindowMs, "ms", 100);
     std::printf("  (resident with the main window idle on the default canvas: %.0f MiB)\n", residentAtStart);
     verdicts.Limit("peak memory", peak, "MiB", 110);
+
+    // The exports of the largest drawing, each between two floors; after the peak, which
+    // counts the run's memory alone.
+    std::printf("\nExport of the largest drawing (%u threads), median of 5 after a warm-up\n",
+                std::max(1u, std::thread::hardware_concurrency()));
+    const VectorShadow shadow = LargestShadow();
+    const QList<VectorExport::Choice> choices = VectorExport::Choices(shadow.Size());
+    QTemporaryDir exportDir;
+    const struct {
+        const char* label;
+        qsizetype choice;
+        double target;
+    } exports[] = {
+        {"SVG export ratio", 0, 4},
+        {"PDF export ratio", 1, 8},
+        {"PNG x8 export ratio", choices.size() - 1, 8},
+    };
+    for (const auto& e : exports) {
+        const VectorExport::Choice& c = choices.at(e.choice);
+        const QString path = exportDir.filePath(QStringLiteral("out") + c.suffix);
+        bool ok = true;
+        const Paired timed = MeasurePairedWork(
+            5, [] {}, [&] { ok = VectorExport::Export(shadow, c, path) && ok; }, kDefaultWidth, kDefaultHeight,
+            pixelFloorDraw);
+        PrintFigure(qPrintable(c.description), timed.run);
+        verdicts.Check("it wrote the file", ok && QFileInfo(path).size() > 0);
+        verdicts.Ratio(e.label, timed.ratio.median, e.target);
+    }
 
     CloseMainWindow();
     if (!verdicts.checksPassed)

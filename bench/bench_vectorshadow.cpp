@@ -10,6 +10,17 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
+
+namespace {
+// CPU time of every thread of the process: on a busy machine it tells what the work costs.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -38,9 +49,11 @@ int main(int argc, char* argv[])
         const QString path = dir.filePath(QStringLiteral("out") + c.suffix);
         QElapsedTimer timer;
         timer.start();
+        const double cpu = CpuMs();
         const bool ok = VectorExport::Export(shadow, c, path);
-        std::printf("%-24s %s %8.1f ms %10lld bytes\n", qPrintable(c.description), ok ? "ok    " : "FAILED",
-                    static_cast<double>(timer.nsecsElapsed()) / 1e6, QFileInfo(path).size());
+        std::printf("%-24s %s %8.1f ms (CPU %8.1f ms) %10lld bytes\n", qPrintable(c.description),
+                    ok ? "ok    " : "FAILED", static_cast<double>(timer.nsecsElapsed()) / 1e6, CpuMs() - cpu,
+                    QFileInfo(path).size());
     }
     return 0;
 }

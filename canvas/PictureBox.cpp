@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "canvas/PictureBox.h"
 
+#include "canvas/FramePacer.h"
 #include "canvas/PictureSurface.h"
 
 #include <QMouseEvent>
@@ -16,7 +17,7 @@ PictureBox::PictureBox(PictureSurface& surface, QWidget* parent)
     connect(&m_surface, &PictureSurface::GeometryChanged, this, &PictureBox::FollowGeometry);
     connect(&m_surface, &PictureSurface::Changed, this, [this](const QRect& area) {
         const int b = m_surface.BorderPixels();
-        update(area.translated(b, b));
+        FramePacer::Instance().Update(this, area.translated(b, b));
     });
     FollowGeometry();
 }

@@ -15,6 +15,9 @@ void SaveReport(CommonDialog& dialog, QWidget* owner)
     dialog.CancelError = true;
     dialog.DialogTitle = QString();
     dialog.Filter = QStringLiteral("Text files (*.txt) | *.txt");
+    // Never the picture's own name: one Enter would put a report in its place.
+    dialog.FileName = CommonDialog::NameWithExtension(app.FileName, QStringLiteral(".txt"));
+    dialog.DefaultExt = QStringLiteral("txt");
     if (!dialog.ShowSave(owner))
         return;
     const QString name = dialog.FileName;

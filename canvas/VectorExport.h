@@ -8,8 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 class QIODevice;
-class QPainter;
 
 // Writing the document's vector shadow as SVG, PDF or a PNG picture at a scale.
 // The points come from the run's own geometry, so vectors and pixels agree.
@@ -45,17 +46,39 @@ QString WithSuffix(const QString& name, const Choice& choice);
 QString PixelVertexText(double v);
 QString PenVertexText(float v);
 
-// The whole document as SVG 1.1.
-bool WriteSvg(const VectorShadow& shadow, QIODevice& device);
-// Draws the document in canvas pixels: background, picture, then every run in order.
-void PaintVectors(QPainter& painter, const VectorShadow& shadow);
-// The canvas redrawn point by point as the runs drew it, then each pixel made a
-// scale x scale block; antialiased draws the vectors at that scale instead.
-// Null when the picture cannot be allocated.
-QImage Render(const VectorShadow& shadow, int scale, bool antialiased);
+// What an export on another thread shares with the window that watches it. The work
+// is counted in turns; Cancel stops it at the next turn.
+class Progress
+{
+public:
+    void Cancel() { m_cancelled = true; }
+    bool Cancelled() const { return m_cancelled; }
+    // How far the work has come, 0 to 1000.
+    int Permille() const;
 
-// Writes the chosen format through QSaveFile: on any failure nothing is written, an
-// earlier file stays as it was, and error says why.
-bool Export(const VectorShadow& shadow, const Choice& choice, const QString& path, QString* error = nullptr);
+    void Begin(qint64 total);
+    void Step() { ++m_done; }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<qint64> m_done{0};
+    std::atomic<qint64> m_total{0};
+};
+
+// The whole document as SVG 1.1, its turns formatted over the cores. False when
+// cancelled or when the device fails.
+bool WriteSvg(const VectorShadow& shadow, QIODevice& device, Progress* progress = nullptr);
+// The whole document as a one-page PDF at 96 pixels per inch, each turn a content
+// stream of its own, compressed over the cores.
+bool WritePdf(const VectorShadow& shadow, QIODevice& device, Progress* progress = nullptr);
+// The canvas redrawn point by point as the runs drew it, then each pixel made a
+// scale x scale block; antialiased draws the vectors at that scale instead, in bands
+// over the cores. Null when the picture cannot be allocated or the work is cancelled.
+QImage Render(const VectorShadow& shadow, int scale, bool antialiased, Progress* progress = nullptr);
+
+// Writes the chosen format through QSaveFile: on any failure, cancelling included,
+// nothing is written, an earlier file stays as it was, and error says why.
+bool Export(const VectorShadow& shadow, const Choice& choice, const QString& path, QString* error = nullptr,
+            Progress* progress = nullptr);
 
 } // namespace VectorExport

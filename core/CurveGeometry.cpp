@@ -34,6 +34,15 @@ float CurveAngleStep(float level, double divisor)
     return static_cast<float>(static_cast<double>(level) * CurvePi() / divisor);
 }
 
+std::vector<float> TurnParameterSteps(float step)
+{
+    std::vector<float> steps;
+    const float bound = CurveTurnBound();
+    for (float s = 0.0f; s <= bound; s = s + step)
+        steps.push_back(s);
+    return steps;
+}
+
 int32_t CurvePointsPerTurn(float step)
 {
     int32_t count = 0;

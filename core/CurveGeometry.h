@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,16 +44,25 @@ inline CurveOffset CurvePoint(double t, int16_t R, int16_t r, float d)
 // The loop bound of one turn: 2*pi rounded to single precision.
 float CurveTurnBound();
 
+// What every parameter of turn i adds its step to.
+inline double TurnParameterBase(int16_t turn)
+{
+    return static_cast<double>(static_cast<int16_t>(2 * turn)) * CurvePi();
+}
+
 // Visits every parameter value of turn i (1-based) in the order a run plots them.
 template <typename Visit>
 void ForEachTurnParameter(int16_t turn, float step, Visit&& visit)
 {
-    const double pi = CurvePi();
     const float bound = CurveTurnBound();
-    const double base = static_cast<double>(static_cast<int16_t>(2 * turn)) * pi;
+    const double base = TurnParameterBase(turn);
     for (float s = 0.0f; s <= bound; s = s + step)
         visit(base + static_cast<double>(s));
 }
+
+// The steps of one turn's parameters from its base, as ForEachTurnParameter accumulates
+// them: the same for every turn, so that a turn can be computed in any order of parts.
+std::vector<float> TurnParameterSteps(float step);
 
 // Points in one turn at the given step, as the single-precision accumulation yields them.
 int32_t CurvePointsPerTurn(float step);

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <system_error>
+
+#include <sys/mman.h>
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -18,18 +21,33 @@ namespace {
 std::atomic<int> g_liveWorkers{0};
 std::atomic<int> g_fixedWorkers{-1};
 
-constexpr int kMaxWorkers = 2;
-// Enough turns ahead that a slow event pump does not leave the workers idle.
-constexpr int kSlotsPerWorker = 4;
-// How long the interface thread polls for a turn a worker is computing, about a
-// hundred microseconds, before it computes that turn itself.
+// A worker computes a turn in about the time the plotting thread takes to plot,
+// refresh and pump five of them, so more would wait; each costs a turn's offsets in memory.
+constexpr int kMaxWorkers = 6;
+// Turns that may be ready ahead of the one being plotted, beyond one per worker, so
+// that a slow event pump does not leave the workers idle.
+constexpr int kSpareSlots = 2;
+// Chunks per turn: small enough that a stalled one is soon made up, large enough
+// that claiming one costs nothing next to it.
+constexpr int kChunksPerTurn = 8;
+constexpr int kClaimShift = 8;
+// How long the plotting thread polls for its turn before it lets other threads run,
+// about a hundred microseconds.
 constexpr int kSpins = 4000;
+// How long the plotting thread leaves an untaken turn to a worker that is waking.
+constexpr int64_t kWakeNs = 100'000;
 
 void Pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -52,8 +70,29 @@ void ComputeTurnOffsets(const TurnInputs& inputs, int16_t turn, TurnOffsets& off
 
 TurnOffsetRing::TurnOffsetRing(const TurnInputs& inputs, int workers)
     : m_inputs(inputs)
-    , m_slots(static_cast<size_t>(kSlotsPerWorker * std::max(workers, 1)))
+    , m_slots(static_cast<size_t>(std::max(workers, 1) + kSpareSlots))
 {
+    const std::vector<float> steps = TurnParameterSteps(inputs.step);
+    m_points = static_cast<int>(steps.size());
+    const size_t stepBytes
+        = (steps.size() * sizeof(float) + alignof(CurveOffset) - 1) / alignof(CurveOffset) * alignof(CurveOffset);
+    const size_t turnBytes = static_cast<size_t>(m_points) * sizeof(CurveOffset);
+    m_blockBytes = stepBytes + turnBytes * m_slots.size();
+    void* block = mmap(nullptr, m_blockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED || m_points == 0) {
+        // No workers: the caller computes the points itself.
+        if (block != MAP_FAILED)
+            munmap(block, m_blockBytes);
+        return;
+    }
+    m_block = block;
+    auto* bytes = static_cast<unsigned char*>(block);
+    std::copy(steps.begin(), steps.end(), reinterpret_cast<float*>(bytes));
+    m_steps = reinterpret_cast<const float*>(bytes);
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        m_slots[i].offsets = reinterpret_cast<CurveOffset*>(bytes + stepBytes + i * turnBytes);
+    m_chunkPoints = std::max((m_points + kChunksPerTurn - 1) / kChunksPerTurn, 1);
+    m_chunks = std::max((m_points + m_chunkPoints - 1) / m_chunkPoints, 1);
     for (int i = 0; i < workers; ++i) {
         ++g_liveWorkers;
         try {
@@ -78,96 +117,127 @@ TurnOffsetRing::~TurnOffsetRing()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
-    m_releases.fetch_add(1, std::memory_order_release);
     m_changed.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
+    if (m_block)
+        munmap(m_block, m_blockBytes);
 }
 
 bool TurnOffsetRing::CanTakeTurn() const
 {
     // A turn may be taken once the turn that last used its slot has been plotted.
-    return m_nextTurn <= m_inputs.turns && m_nextTurn - static_cast<int>(m_slots.size()) <= m_released
-           && SlotOf(m_nextTurn).busyTurn == 0;
+    return m_nextTurn <= m_inputs.turns && m_nextTurn - static_cast<int>(m_slots.size()) <= m_released;
 }
 
-void TurnOffsetRing::ComputeNextTurn(std::unique_lock<std::mutex>& lock)
+TurnOffsetRing::Slot& TurnOffsetRing::TakeNextTurn(int16_t& turn)
 {
-    const int16_t turn = m_nextTurn++;
+    turn = m_nextTurn++;
     Slot& slot = SlotOf(turn);
     slot.busyTurn = turn;
-    lock.unlock();
-    ComputeTurnOffsets(m_inputs, turn, slot.offsets);
-    lock.lock();
-    slot.busyTurn = 0;
-    if (slot.abandoned)
-        slot.abandoned = false;
-    else
-        slot.readyTurn = turn;
-    m_changed.notify_all();
+    slot.chunksDone.store(0, std::memory_order_relaxed);
+    slot.claim.store(int32_t{turn} << kClaimShift, std::memory_order_release);
+    return slot;
+}
+
+int TurnOffsetRing::ComputeChunks(Slot& slot, int16_t turn)
+{
+    const int16_t R = m_inputs.R;
+    const int16_t r = m_inputs.r;
+    const float d = m_inputs.d;
+    const double base = TurnParameterBase(turn);
+    const int32_t mine = int32_t{turn} << kClaimShift;
+    const int points = m_points;
+    int computed = 0;
+    VectorUnit::ClearUpperState();
+    int32_t claim = slot.claim.load(std::memory_order_acquire);
+    for (;;) {
+        const int chunk = claim - mine;
+        if ((claim >> kClaimShift) != turn || chunk >= m_chunks)
+            break;
+        if (!slot.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel))
+            continue;
+        const int first = chunk * m_chunkPoints;
+        const int last = std::min(first + m_chunkPoints, points);
+        CurveOffset* out = slot.offsets;
+        const float* steps = m_steps;
+        for (int k = first; k < last; ++k)
+            out[k] = CurvePoint(base + static_cast<double>(steps[k]), R, r, d);
+        ++computed;
+        if (slot.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == m_chunks) {
+            // The last chunk of the turn: whoever computed it hands the turn over.
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            slot.busyTurn = 0;
+            slot.readyTurn = turn;
+            break;
+        }
+        claim = slot.claim.load(std::memory_order_acquire);
+    }
+    return computed;
 }
 
 void TurnOffsetRing::Work()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        if (!m_stopping && m_nextTurn <= m_inputs.turns && !CanTakeTurn()) {
-            // The turn being plotted frees a slot soon; waking from sleep can take longer.
-            const unsigned seen = m_releases.load(std::memory_order_acquire);
-            lock.unlock();
-            for (int i = 0; i < kSpins && m_releases.load(std::memory_order_acquire) == seen; ++i)
-                Pause();
-            lock.lock();
-        }
-        m_changed.wait(lock, [&] { return m_stopping || m_nextTurn > m_inputs.turns || CanTakeTurn(); });
         if (m_stopping || m_nextTurn > m_inputs.turns)
             return;
-        ComputeNextTurn(lock);
+        if (CanTakeTurn()) {
+            int16_t turn = 0;
+            Slot& slot = TakeNextTurn(turn);
+            lock.unlock();
+            ComputeChunks(slot, turn);
+            lock.lock();
+            continue;
+        }
+        // Counted as idle while waiting, so the plotting thread leaves the next turn to it.
+        // It sleeps rather than polls: the ring holds turns enough to cover its waking,
+        // and a poll would take time from the plotting thread on a busy machine.
+        ++m_idleWorkers;
+        m_changed.wait(lock, [&] { return m_stopping || m_nextTurn > m_inputs.turns || CanTakeTurn(); });
+        --m_idleWorkers;
     }
 }
 
-const TurnOffsets& TurnOffsetRing::Acquire(int16_t turn)
+TurnPoints TurnOffsetRing::Acquire(int16_t turn)
 {
     Slot& slot = SlotOf(turn);
     if (slot.readyTurn.load(std::memory_order_acquire) == turn)
-        return slot.offsets;
+        return {slot.offsets, static_cast<size_t>(m_points)};
+    const int64_t waitingSince = NowNs();
     std::unique_lock<std::mutex> lock(m_mutex);
-    // Rather than wait, the calling thread computes the next free turn, this one included.
-    while (slot.readyTurn != turn && CanTakeTurn())
-        ComputeNextTurn(lock);
-    lock.unlock();
-    for (int i = 0; i < kSpins; ++i) {
+    for (;;) {
+        if (slot.readyTurn == turn)
+            return {slot.offsets, static_cast<size_t>(m_points)};
+        // Untaken: no worker is free, or the one that is has not woken.
+        if (m_nextTurn == turn && (m_idleWorkers == 0 || NowNs() - waitingSince > kWakeNs)) {
+            int16_t taken = 0;
+            TakeNextTurn(taken);
+        }
+        const bool busy = slot.busyTurn == turn;
+        lock.unlock();
+        // The chunks its worker has not claimed yet are computed here, beside it.
+        if (busy)
+            m_ownChunks += ComputeChunks(slot, turn);
+        for (int i = 0; i < kSpins && slot.readyTurn.load(std::memory_order_acquire) != turn; ++i)
+            Pause();
         if (slot.readyTurn.load(std::memory_order_acquire) == turn)
-            return slot.offsets;
-        Pause();
+            return {slot.offsets, static_cast<size_t>(m_points)};
+        // Lets a worker sharing this core finish its chunk.
+        std::this_thread::yield();
+        lock.lock();
     }
-    lock.lock();
-    if (slot.readyTurn == turn)
-        return slot.offsets;
-    // Its worker may have lost its core: the same turn computed here costs no more
-    // than the plain loop, and whatever the worker makes of it is dropped.
-    if (m_nextTurn == turn)
-        ++m_nextTurn;
-    else
-        slot.abandoned = true;
-    m_ownTurn = turn;
-    lock.unlock();
-    ComputeTurnOffsets(m_inputs, turn, m_own);
-    return m_own;
 }
 
 void TurnOffsetRing::Release(int16_t turn)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_ownTurn == turn)
-            m_ownTurn = 0;
-        else
-            SlotOf(turn).readyTurn = 0;
+        SlotOf(turn).readyTurn = 0;
         m_released = turn;
     }
-    m_releases.fetch_add(1, std::memory_order_release);
-    m_changed.notify_all();
+    // One slot is free: one worker is enough to fill it.
+    m_changed.notify_one();
 }
 
 int TurnOffsetRing::LiveWorkers()
@@ -180,7 +250,7 @@ int TurnOffsetRing::WorkersForRun()
     const int fixed = g_fixedWorkers;
     if (fixed >= 0)
         return fixed;
-    // The interface thread keeps one core; the rest may compute ahead.
+    // The plotting thread keeps one core; the rest may compute ahead.
     int cores = static_cast<int>(std::thread::hardware_concurrency());
 #if defined(__linux__)
     cpu_set_t allowed;

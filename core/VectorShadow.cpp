@@ -4,12 +4,27 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 void VectorShadow::Changed()
 {
     // One count for all shadows, so that a copy's revision never names another state.
     static std::atomic<uint64_t> s_revisions{0};
     m_revision = ++s_revisions;
+}
+
+VectorShadow VectorShadow::FromParts(const QSize& size, OleColor backColor, const QImage& underlay, bool underlayKept,
+                                     std::vector<ShadowRun> runs)
+{
+    VectorShadow s;
+    s.m_size = size;
+    s.m_backColor = backColor;
+    s.m_underlay = underlay.isNull() ? QImage() : underlay.convertToFormat(QImage::Format_RGB32);
+    s.m_underlayKept = underlayKept && !s.m_underlay.isNull();
+    s.m_runs = std::move(runs);
+    s.CropTo(size);
+    s.Changed();
+    return s;
 }
 
 void VectorShadow::RunStarted(const RunRecord& run)

@@ -45,6 +45,11 @@ struct ShadowRun {
 class VectorShadow
 {
 public:
+    // A shadow as a document describes it. The underlay is converted to RGB32 and cut
+    // to the size; each run's clip must lie within it.
+    static VectorShadow FromParts(const QSize& size, OleColor backColor, const QImage& underlay, bool underlayKept,
+                                  std::vector<ShadowRun> runs);
+
     QSize Size() const { return m_size; }
     OleColor BackColor() const { return m_backColor; }
     // The picture under the drawing, at the top-left; null when there is none.

@@ -6,6 +6,7 @@
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Recovery.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,9 +39,12 @@ void Main(const QString& startFile)
 {
     frmMain& main = MainForm();
     main.show();
+    // The first thing the user sees after a crash.
+    const bool recovered = Recovery().Active() && main.OfferRecovery();
     ColorsForm().ShowOwnedBy(&main);
     main.activateWindow();
-    if (!startFile.isEmpty())
+    // A file named on the command line would replace the drawing just recovered.
+    if (!startFile.isEmpty() && !recovered)
         main.OpenAtStart(startFile);
 }
 

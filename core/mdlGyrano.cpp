@@ -253,7 +253,7 @@ void DrawCurve(DrawingHost& host)
         PictureSurface& pic1 = host.Pic1();
         TurnPlotter<mode> plot(app, pic, pic1, colour);
         if (threaded) {
-            const TurnOffsets& offsets = ahead->Acquire(i);
+            const TurnPoints offsets = ahead->Acquire(i);
             VectorUnit::ClearUpperState();
             plot.PlotAll([&](auto&& visit) {
                 for (const CurveOffset& p : offsets)

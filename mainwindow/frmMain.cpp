@@ -14,6 +14,7 @@
 #include "mainwindow/mdlToolTip.h"
 #include "platform/BackColor.h"
 #include "platform/MessageBox.h"
+#include "platform/Recovery.h"
 #include "platform/Twips.h"
 #include "platform/WindowSize.h"
 
@@ -140,12 +141,15 @@ frmMain::frmMain()
     ConnectHandlers();
     ConnectCanvas();
     ConnectShadow();
+    ConnectRecovery();
     SetAccessibleNames();
     SetKeyboardOrder();
 }
 
 frmMain::~frmMain()
 {
+    if (m_cancelExport)
+        m_cancelExport();
     // Widgets that show surfaces go before the surfaces they show.
     delete m_client;
     m_client = nullptr;
@@ -453,6 +457,13 @@ void frmMain::frmMain_Resize()
 
 void frmMain::closeEvent(QCloseEvent* e)
 {
+    // An export in progress is cancelled first; the window closes once it has ended.
+    if (m_cancelExport) {
+        m_cancelExport();
+        m_closeAfterExport = true;
+        e->ignore();
+        return;
+    }
     int16_t cancel = 0;
     frmMain_Unload(cancel);
     if (cancel != 0) {
@@ -470,6 +481,8 @@ void frmMain::frmMain_Unload(int16_t& cancel)
         ColorsForm().ShowOwnedBy(this);
         return;
     }
+    // Closed on purpose: nothing is left to recover.
+    Recovery().Finish();
     StopResize::RestoreWndProc();
     mdlToolTip::DestroyToolTips();
     app.ColorTarget = nullptr;

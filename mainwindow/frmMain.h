@@ -3,12 +3,14 @@
 #pragma once
 
 #include "canvas/PictureSurface.h"
+#include "core/DrawingDocument.h"
 #include "core/VectorShadow.h"
 #include "core/mdlGyrano.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -19,6 +21,7 @@ class QPushButton;
 class QScrollBar;
 class QStatusBar;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class PictureBox;
 class ColorButton;
@@ -130,6 +133,17 @@ public:
     // The vector shadow of Pic1 or of a snapshot surface.
     VectorShadow& ShadowOf(const PictureSurface& surface);
 
+    // The drawing as a document: the shadow of Pic1, the controls and the file name.
+    DrawingDocument CurrentDocument() const;
+    // Rebuilds the canvas from a document and sets the controls as it says; false,
+    // changing nothing, when its canvas cannot be made.
+    bool OpenDocument(const DrawingDocument& document);
+    // Called after every change to the drawing or its settings; the recovery file follows.
+    void DrawingChanged();
+    // At start-up: a drawing left by a copy that did not close is offered back; true
+    // when it was restored.
+    bool OfferRecovery();
+
     // Controls, named as designed.
     QPushButton* cmdStart = nullptr;
     QPushButton* cmdClear = nullptr;
@@ -209,6 +223,8 @@ private:
     void ConnectHandlers();
     void ConnectCanvas();
     void ConnectShadow();
+    void ConnectRecovery();
+    void WriteRecovery();
     // Accessible names and roles, and the keyboard's way through the window.
     void SetAccessibleNames();
     void SetKeyboardOrder();
@@ -217,8 +233,14 @@ private:
     void DrawPenWidthSample();
     // The save question of New, Load and closing; false when the user cancels.
     bool SavePrompt();
+    // Save and Save As; false when the drawing was not saved (refused, failed, cancelled).
+    bool SaveDrawing();
+    bool SaveDrawingAs();
     // Writes Pic1's image as a BMP file; a failure is told in a message box.
     bool SaveCanvas(const QString& fileName);
+    // Writes the drawing as a document; a failure is told in a message box.
+    bool SaveDocument(const QString& fileName);
+
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
     void RestoreSnapshot(const PictureSurface& from);
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
@@ -235,6 +257,10 @@ private:
     VectorShadow m_shadow;
     VectorShadow m_picture1Shadow;
     VectorShadow m_picture2Shadow;
+    QTimer* m_recoveryWrite = nullptr;
+    // The export running in the background, if any, and whether closing waits for it.
+    std::function<void()> m_cancelExport;
+    bool m_closeAfterExport = false;
 
     QWidget* m_client = nullptr;
     PictureBox* m_PicLineBox = nullptr;

@@ -3,6 +3,8 @@
 // Commands of the main window: Start and Clear, menus, toolbar, undo and picture files.
 #include "mainwindow/frmMain.h"
 
+#include "canvas/DocumentFile.h"
+#include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"
 #include "canvas/ReportCommand.h"
@@ -31,6 +33,7 @@
 #include <QToolButton>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -236,9 +239,12 @@ void frmMain::cmdStart_Click()
     app.History[app.HistoryCount] = BuildParameterRecord(fields);
 
     frmMain_Paint();
+    // The finished drawing is on screen when the run returns, not a frame later.
+    FramePacer::Instance().ShowNow();
     m_Pic.SetScaleMode(PictureSurface::kScaleTwips);
     m_Pic1.SetScaleMode(PictureSurface::kScaleTwips);
     EnUndo(true);
+    DrawingChanged();
 }
 
 void frmMain::cmdClear_Click()
@@ -251,6 +257,7 @@ void frmMain::cmdClear_Click()
     app.IsModified = kFalse;
     app.HistoryCount = 0;
     RedimHistory(0, false);
+    DrawingChanged();
 }
 
 // ---- Undo and redo
@@ -295,6 +302,7 @@ void frmMain::mnuEditUndo_Click()
     RedimHistory(app.HistoryCount);
     EnUndo(false);
     EnRedo(true);
+    DrawingChanged();
 }
 
 void frmMain::mnuEditRedo_Click()
@@ -307,6 +315,7 @@ void frmMain::mnuEditRedo_Click()
     app.History[app.HistoryCount] = app.RedoRecord;
     EnUndo(true);
     EnRedo(false);
+    DrawingChanged();
 }
 
 // ---- Picture files
@@ -321,8 +330,9 @@ bool frmMain::SavePrompt()
         MessageBox::kYesNoCancel | MessageBox::kExclamation | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
     if (answer == MessageBox::kCancel)
         return false;
+    // Yes asked to keep the work: a save that does not complete stops the command.
     if (answer == MessageBox::kYes)
-        mnuFileSave_Click();
+        return SaveDrawing();
     return true;
 }
 
@@ -347,6 +357,7 @@ void frmMain::mnuFileNew_Click()
     app.HasFileName = kFalse;
     SetCaption();
     mnuToolsResize_Click();
+    DrawingChanged();
 }
 
 void frmMain::mnuLoad_Click()
@@ -361,7 +372,7 @@ void frmMain::mnuLoad_Click()
         "All pictures file|*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf;*.png|JPG-files (*.jpg)|*.jpg*|"
         "GIF-files (*.gif)|*.gif*|Bitmap files (*.bmp)|*.bmp*|Icon files (*.ico)|*.ico*|"
         "Cursor files (*.cur)|*.cur*|RLE-files (*.rle)|*.rle*|Metafiles (*.wmf)|*.wmf*|Emf-files (*.emf)|*.emf*|"
-        "PNG files (*.png)|*.png*|");
+        "PNG files (*.png)|*.png*|Tesmar Gyrano drawing (*.gyrano)|*.gyrano|");
     dialog.FilterIndex = 1;
     if (!dialog.ShowOpen(this))
         return;
@@ -371,23 +382,37 @@ void frmMain::mnuLoad_Click()
 bool frmMain::LoadPictureFile(const QString& path, QString* error)
 {
     ApplicationState& app = App();
-    const QImage picture = PictureFile::Load(path, error);
-    if (picture.isNull())
-        return false;
-    app.FileName = path;
-    m_Pic.SetPicture(picture);
-    m_Pic1.SetPicture(m_Pic.Picture());
-    m_shadow.SetPicture(m_Pic1.Picture());
-    m_Pic.SetTop(0);
-    m_Pic.SetLeft(0);
-    m_Pic1.SetTop(0);
-    m_Pic1.SetLeft(0);
+    if (DrawingDocuments::IsDocumentName(path)) {
+        // Refused like an unreadable picture: nothing changes.
+        const std::optional<DrawingDocument> document = DocumentFile::Load(path, error);
+        if (!document)
+            return false;
+        if (!OpenDocument(*document)) {
+            if (error)
+                *error = QStringLiteral("The drawing is too large to be rebuilt: ") + path;
+            return false;
+        }
+        app.FileName = path;
+    } else {
+        const QImage picture = PictureFile::Load(path, error);
+        if (picture.isNull())
+            return false;
+        app.FileName = path;
+        m_Pic.SetPicture(picture);
+        m_Pic1.SetPicture(m_Pic.Picture());
+        m_shadow.SetPicture(m_Pic1.Picture());
+        m_Pic.SetTop(0);
+        m_Pic.SetLeft(0);
+        m_Pic1.SetTop(0);
+        m_Pic1.SetLeft(0);
+    }
     EnUndo(false);
     EnRedo(false);
     app.IsModified = kFalse;
     app.HistoryCount = 0;
     RedimHistory(0, false);
     SetCaption();
+    DrawingChanged();
     return true;
 }
 
@@ -401,41 +426,76 @@ void frmMain::OpenAtStart(const QString& path)
 
 void frmMain::mnuFileSave_Click()
 {
+    SaveDrawing();
+}
+
+bool frmMain::SaveDrawing()
+{
     ApplicationState& app = App();
+    // Only a document's own load or save gives a name this extension.
+    if (DrawingDocuments::IsDocumentName(app.FileName)) {
+        if (!SaveDocument(app.FileName))
+            return false;
+        app.IsModified = kFalse;
+        DrawingChanged();
+        return true;
+    }
     // A name taken over from a loaded JPEG or GIF must not receive bitmap bytes.
     if (app.HasFileName != kFalse && app.FileName.endsWith(QLatin1String(".bmp"))) {
-        if (SaveCanvas(app.FileName))
-            app.IsModified = kFalse;
-        return;
+        if (!SaveCanvas(app.FileName))
+            return false;
+        app.IsModified = kFalse;
+        DrawingChanged();
+        return true;
     }
-    mnuFileSaveAs_Click();
+    return SaveDrawingAs();
 }
 
 void frmMain::mnuFileSaveAs_Click()
 {
+    SaveDrawingAs();
+}
+
+bool frmMain::SaveDrawingAs()
+{
     ApplicationState& app = App();
     CommonDialog& dialog = CommonDialog1();
-    dialog.FileName = app.FileName;
+    // A loaded JPEG's own name would only be refused: propose it as a bitmap.
+    const bool document = DrawingDocuments::IsDocumentName(app.FileName);
+    dialog.FileName
+        = CommonDialog::NameWithExtension(app.FileName, document ? DrawingDocuments::Suffix() : QStringLiteral(".bmp"));
     dialog.CancelError = true;
     dialog.DialogTitle = QString();
-    dialog.Filter = QStringLiteral("Bitmap files (*.bmp) | *.bmp");
+    dialog.DefaultExt = QStringLiteral("bmp");
+    dialog.Filter = QStringLiteral("Bitmap files (*.bmp) | *.bmp|Tesmar Gyrano drawing (*.gyrano)|*.gyrano");
+    dialog.FilterIndex = document ? 2 : 1;
     if (!dialog.ShowSave(this))
-        return;
-    const QString name = dialog.FileName;
+        return false;
+    QString name = dialog.FileName;
     if (name.isEmpty())
-        return;
-    if (name.right(4) != QLatin1String(".bmp")) {
-        MessageBox::Show(QStringLiteral("Please choose a valid bitmap file..."),
-                         MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal,
-                         QStringLiteral("Gyrano"));
-        return;
+        return false;
+    // What the dialog's default extension does for a typed name, whichever dialog answered.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".bmp");
+    if (DrawingDocuments::IsDocumentName(name)) {
+        if (!SaveDocument(name))
+            return false;
+    } else {
+        if (name.right(4) != QLatin1String(".bmp")) {
+            MessageBox::Show(QStringLiteral("Please choose a valid bitmap file..."),
+                             MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal,
+                             QStringLiteral("Gyrano"));
+            return false;
+        }
+        if (!SaveCanvas(name))
+            return false;
     }
-    if (!SaveCanvas(name))
-        return;
     app.IsModified = kFalse;
     app.FileName = name;
     SetCaption();
     app.HasFileName = kTrue;
+    DrawingChanged();
+    return true;
 }
 
 bool frmMain::SaveCanvas(const QString& fileName)
@@ -443,6 +503,15 @@ bool frmMain::SaveCanvas(const QString& fileName)
     // A save that failed silently would leave the user believing the picture safe.
     QString error;
     if (PictureFile::SaveBmp(m_Pic1.PersistentImage(), fileName, &error))
+        return true;
+    MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
+    return false;
+}
+
+bool frmMain::SaveDocument(const QString& fileName)
+{
+    QString error;
+    if (DocumentFile::Save(CurrentDocument(), fileName, &error))
         return true;
     MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
     return false;

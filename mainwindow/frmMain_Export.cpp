@@ -7,8 +7,10 @@
 #include "core/AppState.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgressDialog.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -23,14 +25,6 @@ CommonDialog& ExportDialog()
 QSize InnerSize(const PictureSurface& surface)
 {
     return QSize(surface.InnerWidthPixels(), surface.InnerHeightPixels());
-}
-
-// The document's name with the export's extension in place of its own.
-QString ProposedName(const QString& fileName, const QString& suffix)
-{
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName();
-    return info.path() == QLatin1String(".") ? base + suffix : info.path() + QLatin1Char('/') + base + suffix;
 }
 
 } // namespace
@@ -64,6 +58,9 @@ void frmMain::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t 
 
 void frmMain::mnuFileExport_Click()
 {
+    // One export at a time: a second waits for none and starts none.
+    if (m_cancelExport)
+        return;
     const QList<VectorExport::Choice> choices = VectorExport::Choices(m_shadow.Size());
     CommonDialog& dialog = ExportDialog();
     dialog.CancelError = true;
@@ -72,19 +69,33 @@ void frmMain::mnuFileExport_Click()
     // The format used last is offered again while the canvas still allows it.
     if (dialog.FilterIndex < 1 || dialog.FilterIndex > choices.size())
         dialog.FilterIndex = 1;
-    dialog.FileName = ProposedName(App().FileName, choices.at(dialog.FilterIndex - 1).suffix);
+    dialog.FileName = CommonDialog::NameWithExtension(App().FileName, choices.at(dialog.FilterIndex - 1).suffix);
     if (!dialog.ShowSave(this) || dialog.FileName.isEmpty())
         return;
     const VectorExport::Choice& choice
         = choices.at(VectorExport::ChoiceFor(choices, dialog.FilterIndex, dialog.FileName));
     const QString path = VectorExport::WithSuffix(dialog.FileName, choice);
+    // The export works on a copy, so that the window may go on drawing meanwhile; the
+    // copy is small and shares the picture's pixels.
+    const VectorShadow shadow = m_shadow;
+    VectorExport::Progress progress;
     QString why;
-    // The largest drawings take seconds at the larger scales.
-    const int16_t pointer = MousePointer();
-    SetMousePointer(mdlGyrano::kPointerHourglass);
-    const bool exported = VectorExport::Export(m_shadow, choice, path, &why);
-    SetMousePointer(pointer);
-    if (!exported)
+    bool exported = false;
+    m_cancelExport = [&progress] { progress.Cancel(); };
+    const QPointer<frmMain> alive(this);
+    ProgressDialog::Run(this,
+                        {QStringLiteral("Exporting \"%1\"...").arg(QFileInfo(path).fileName()),
+                         [&progress] { return progress.Permille(); }, [&progress] { progress.Cancel(); }},
+                        [&] { exported = VectorExport::Export(shadow, choice, path, &why, &progress); });
+    if (!alive)
+        return;
+    m_cancelExport = {};
+    if (m_closeAfterExport) {
+        m_closeAfterExport = false;
+        close();
+        return;
+    }
+    if (!exported && !progress.Cancelled())
         MessageBox::Show(QStringLiteral("The drawing could not be exported to \"%1\".\n%2").arg(path, why),
                          MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }

@@ -23,7 +23,7 @@ in_root apt install -y "/tmp/$(basename "${debs[0]}")"
 echo "== installed files"
 for f in /usr/bin/tesmar-gyrano /usr/lib/tesmar-gyrano/tesmar-gyrano /usr/lib/tesmar-gyrano/About.txt \
     /usr/lib/tesmar-gyrano/examples/Examples.exm /usr/share/applications/tesmar-gyrano.desktop \
-    /usr/share/metainfo/org.tesmargyrano.TesmarGyrano.metainfo.xml \
+    /usr/share/metainfo/org.tesmargyrano.TesmarGyrano.metainfo.xml /usr/share/mime/packages/tesmar-gyrano.xml \
     /usr/share/icons/hicolor/scalable/apps/tesmar-gyrano.svg /usr/share/icons/hicolor/48x48/apps/tesmar-gyrano.png \
     /usr/share/man/man1/tesmar-gyrano.1.gz /usr/share/doc/tesmar-gyrano/copyright; do
     in_root test -e "$f" || { echo "missing $f" >&2; exit 1; }

@@ -8,6 +8,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -69,6 +70,13 @@ bool RunFileDialog(CommonDialog& d, QFileDialog::AcceptMode mode, QWidget* paren
     return true;
 }
 } // namespace
+
+QString CommonDialog::NameWithExtension(const QString& fileName, const QString& suffix)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    return info.path() == QLatin1String(".") ? base + suffix : info.path() + QLatin1Char('/') + base + suffix;
+}
 
 CommonDialog& CommonDialog1()
 {

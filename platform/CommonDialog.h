@@ -33,6 +33,9 @@ public:
     bool ShowColor(QWidget* parent = nullptr);
     bool ShowPrinter(QPrinter& printer, QWidget* parent = nullptr);
 
+    // The same folder and name with suffix (".bmp") in place of the name's own extension.
+    static QString NameWithExtension(const QString& fileName, const QString& suffix);
+
     // The Filter as the toolkit's name filters, one per pair.
     QStringList NameFilters() const;
 

@@ -29,6 +29,9 @@ int AskPerson(const Request& request)
     case kInformation:
         box.setIcon(QMessageBox::Information);
         break;
+    case kQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
     default:
         break;
     }
@@ -36,6 +39,10 @@ int AskPerson(const Request& request)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if ((request.style & 0x0F) == kYesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }

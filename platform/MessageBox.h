@@ -12,7 +12,9 @@ namespace MessageBox {
 // Style bits.
 constexpr int kOkOnly = 0;
 constexpr int kYesNoCancel = 3;
+constexpr int kYesNo = 4;
 constexpr int kCritical = 16;
+constexpr int kQuestion = 32;
 constexpr int kExclamation = 48;
 constexpr int kInformation = 64;
 constexpr int kSystemModal = 4096;

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void reportFollowsUndoAndRedo();
     void clearUndoRedoGivesOneEmptyLine();
     void secondReportReplacesFirst();
+    void neverProposesThePicture();
     void cancelOrNoNameWritesNothing();
     void failedWriteKeepsOldReport_data();
     void failedWriteKeepsOldReport();
@@ -176,6 +177,27 @@ void TestDrawingReport::secondReportReplacesFirst()
     f.mnuEditUndo->trigger();
     SaveReport(CommonDialog1(), &f);
     QCOMPARE(ReadAll(path), Lines(Records(1, 1)));
+}
+
+void TestDrawingReport::neverProposesThePicture()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    const QString picture = Path(QStringLiteral("picture.bmp"));
+    QVERIFY(fixture.LoadPlainPicture(f, picture, QSize(60, 40), 0xFF336699));
+    const QByteArray pictureBytes = ReadAll(picture);
+    Run(f);
+    // Accepting what the dialog proposes, as one Enter does.
+    QString proposed;
+    fixture.dialogAnswer = [&](Kind, CommonDialog& d) {
+        proposed = d.FileName;
+        return true;
+    };
+    SaveReport(CommonDialog1(), &f);
+    QCOMPARE(proposed, Path(QStringLiteral("picture.txt")));
+    QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("txt"));
+    QCOMPARE(ReadAll(picture), pictureBytes);
+    QCOMPARE(ReadAll(proposed), Lines(Records(1, 1)));
 }
 
 void TestDrawingReport::cancelOrNoNameWritesNothing()

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void workersDrawTheSamePoints_data();
     void workersDrawTheSamePoints();
     void noWorkerOutlivesAStoppedRun();
+    void ringHandsOutEveryTurnAsComputedHere_data();
+    void ringHandsOutEveryTurnAsComputedHere();
     void imageSharedBetweenTurns();
     void eachTurnShowsWhatItDrew_data();
     void eachTurnShowsWhatItDrew();
@@ -360,6 +362,7 @@ void TestDrawingRun::workersDrawTheSamePoints_data()
     QTest::newRow("pixels, one worker") << 1 << 1;
     QTest::newRow("pixels, two workers") << 2 << 1;
     QTest::newRow("pixels, three workers") << 3 << 1;
+    QTest::newRow("pixels, six workers") << 6 << 1;
     QTest::newRow("pen, computed on this thread") << 0 << 5;
     QTest::newRow("pen, two workers") << 2 << 5;
 }
@@ -407,6 +410,45 @@ void TestDrawingRun::noWorkerOutlivesAStoppedRun()
     QCOMPARE(workersDuringRun, 2);
     QCOMPARE(host.progress.size(), 3);
     QCOMPARE(TurnOffsetRing::LiveWorkers(), 0);
+}
+
+void TestDrawingRun::ringHandsOutEveryTurnAsComputedHere_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("plotMs"); // how long the caller spends on each turn
+    QTest::newRow("one worker, a caller as fast as it can") << 1 << 0;
+    QTest::newRow("three workers, a caller as fast as it can") << 3 << 0;
+    QTest::newRow("more workers than turns in the ring") << 12 << 0;
+    QTest::newRow("one worker, a slow caller") << 1 << 3;
+    QTest::newRow("six workers, a slow caller") << 6 << 2;
+}
+
+void TestDrawingRun::ringHandsOutEveryTurnAsComputedHere()
+{
+    QFETCH(int, workers);
+    QFETCH(int, plotMs);
+    const TurnInputs inputs{149, 80, 30, CurveAngleStep(8, kPixelDivisor), 80};
+    TurnOffsetRing ring(inputs, workers);
+    QVERIFY(ring.Running());
+    // Time for the workers to start and fill the ring.
+    if (plotMs > 0)
+        QThread::msleep(50);
+    TurnOffsets expected;
+    for (int16_t turn = 1; turn <= inputs.turns; ++turn) {
+        ComputeTurnOffsets(inputs, turn, expected);
+        const TurnPoints got = ring.Acquire(turn);
+        QCOMPARE(got.size(), expected.size());
+        const bool same = std::equal(got.begin(), got.end(), expected.begin(),
+                                     [](const auto& a, const auto& b) { return a.x == b.x && a.y == b.y; });
+        QVERIFY2(same, qPrintable(QStringLiteral("turn %1").arg(turn)));
+        if (plotMs > 0)
+            QThread::msleep(static_cast<unsigned long>(plotMs));
+        ring.Release(turn);
+    }
+    // A caller slower than its workers finds its turns ready long before it asks, and
+    // computes next to nothing itself; the margin is for workers that lose their core.
+    if (plotMs > 0)
+        QVERIFY2(ring.OwnChunks() <= inputs.turns, qPrintable(QString::number(ring.OwnChunks())));
 }
 
 void TestDrawingRun::imageSharedBetweenTurns()

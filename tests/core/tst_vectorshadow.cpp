@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "SvgDocument.h"
 
+#include "canvas/PngBands.h"
 #include "canvas/VectorExport.h"
 #include "core/VectorShadow.h"
 
@@ -47,6 +48,10 @@ private Q_SLOTS:
     void choiceForName_data();
     void choiceForName();
     void emptyCanvasIsRefused();
+    void progressOfEachFormat_data();
+    void progressOfEachFormat();
+    void pngBandsReadBack_data();
+    void pngBandsReadBack();
 };
 
 void TestVectorShadow::followsCommands_data()
@@ -140,6 +145,10 @@ void TestVectorShadow::pixelVertexText_data()
     QTest::newRow("just above a half needs its digits") << 100.50004 << "100.50004";
     QTest::newRow("no negative zero") << -0.0001 << "0";
     QTest::newRow("negative") << -12.25 << "-12.25";
+    QTest::newRow("rounds up to a whole") << 2.9996 << "3";
+    QTest::newRow("one decimal left") << 7.1000001 << "7.1";
+    QTest::newRow("a tie of thousandths goes to even") << -0.0625 << "-0.062";
+    QTest::newRow("far from the canvas") << 12345678901234.567 << "12345678901234.566";
 }
 
 void TestVectorShadow::pixelVertexText()
@@ -238,6 +247,68 @@ void TestVectorShadow::emptyCanvasIsRefused()
     QVERIFY(!VectorExport::Export(s, VectorExport::Choices(s.Size()).first(), path, &why));
     QVERIFY(!why.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+void TestVectorShadow::progressOfEachFormat_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<VectorExport::Choice> choices = VectorExport::Choices(QSize(461, 269));
+    for (int i = 0; i < choices.size(); ++i)
+        QTest::newRow(qPrintable(choices[i].description)) << i;
+}
+
+void TestVectorShadow::progressOfEachFormat()
+{
+    QFETCH(int, index);
+    VectorShadow s;
+    s.Resize(QSize(461, 269));
+    s.RunStarted({149, 80, 30, CurveAngleStep(16, kPixelDivisor), false, 0});
+    for (int16_t turn = 1; turn <= 5; ++turn)
+        s.TurnDrawn(turn, 232, 136, 1);
+    const VectorExport::Choice choice = VectorExport::Choices(s.Size()).at(index);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out") + choice.suffix);
+
+    // Every step of the work is counted.
+    VectorExport::Progress done;
+    QVERIFY(VectorExport::Export(s, choice, path, nullptr, &done));
+    QCOMPARE(done.Permille(), 1000);
+
+    // Cancelled, the export writes nothing and says why.
+    QVERIFY(QFile::remove(path));
+    VectorExport::Progress cancelled;
+    cancelled.Cancel();
+    QString why;
+    QVERIFY(!VectorExport::Export(s, choice, path, &why, &cancelled));
+    QVERIFY(why.contains(QStringLiteral("cancelled")));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestVectorShadow::pngBandsReadBack_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("one row") << QSize(5, 1);
+    QTest::newRow("one band") << QSize(3, 7);
+    // Many bands, rows of odd lengths: every band must join the one before it.
+    QTest::newRow("many bands") << QSize(37, 1001);
+}
+
+void TestVectorShadow::pngBandsReadBack()
+{
+    QFETCH(QSize, size);
+    // Noise beside flat rows, so that every filter gets chosen somewhere.
+    QImage picture(size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, y % 3 == 0 ? qRgb(250, 250, 250) : (seed >> 8) | 0xFF000000u);
+        }
+    const QByteArray png = EncodePngInBands(picture, [] { return false; });
+    QImage back;
+    QVERIFY(back.loadFromData(png, "PNG"));
+    QCOMPARE(back.convertToFormat(QImage::Format_RGB32), picture);
+    QVERIFY(EncodePngInBands(picture, [] { return true; }).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestVectorShadow)

@@ -591,6 +591,31 @@ class Session:
         self.d.screenshot("07-example-drawn.png")
         self.log(f"example drawn ({len(second)} pixels) where its geometry puts it")
 
+        # A crash: the program killed outright, then started again. It first asks whether to
+        # recover the drawing; Yes brings back the canvas, and the name it was saved under.
+        self.app.kill()
+        self.app.wait(30)
+        self.log("program killed")
+        app_log = open(os.path.join(self.out_dir, "program-recovered.log"), "w")
+        self.app = subprocess.Popen([self.exe], cwd=self.work, env=self.d.env, stdout=app_log, stderr=app_log)
+        self.d.processes.append(self.app)
+        self.d.program_pid = self.app.pid
+        question = self.new_window([], "Tesmar_Gyrano", "the recovery question")
+        self.wait_focus(question, "the recovery question")
+        self.d.screenshot("07a-recovery-question.png")
+        self.d.xdotool("key", "--clearmodifiers", "alt+y")
+        recovered = "Tesmar Gyrano - " + saved
+
+        def recovered_windows():
+            titles = {self.d.title(w): w for w in self.d.windows(self.app.pid)}
+            return titles.get(recovered) if recovered in titles and "Colors" in titles else None
+        self.main = wait_until(recovered_windows, 60, "the recovered drawing's caption and the Colors window")
+        self.note_other_windows()
+        expected = self.expect_canvas(0, 0, drawing, colours)
+        self.wait_for_drawing(expected, "the recovered drawing")
+        self.d.screenshot("07b-recovered.png")
+        self.log("killed, started again, recovered: the canvas and its name are back")
+
         # 5. Close the window; Yes to the save question; the process ends with status 0.
         self.close("alt+y", "08-save-question.png")
         bmp = read_bmp(saved)

@@ -12,6 +12,7 @@
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/ProgressDialog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -54,11 +55,15 @@ struct MainWindowFixture {
     std::function<bool(CommonDialog::Kind, CommonDialog&)> dialogAnswer;
     QStringList modals; // object names of the modal dialogs opened
     std::function<int(QDialog&)> modalAnswer;
+    // Answers each update of a progress dialog: true presses Cancel.
+    std::function<bool(int permille)> progressAnswer;
 
-    // Starts as the program does, with these command-line arguments after its name.
-    frmMain& StartUp(const QStringList& arguments = {})
+    // Starts as the program does, with these command-line arguments after its name;
+    // firstAnswers go to the boxes start-up itself shows.
+    frmMain& StartUp(const QStringList& arguments = {}, const QList<int>& firstAnswers = {})
     {
         TearDown();
+        answers = firstAnswers;
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
             boxes << r;
             return answers.isEmpty() ? MessageBox::kOk : answers.takeFirst();
@@ -75,6 +80,7 @@ struct MainWindowFixture {
             d.reject();
             return int{QDialog::Rejected};
         });
+        ProgressDialog::SetResponder([this](int permille) { return progressAnswer && progressAnswer(permille); });
         // Print goes nowhere: a PDF without a file name prints nothing.
         mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
         mdlPrint::Printer().setOutputFileName(QString());
@@ -122,6 +128,7 @@ struct MainWindowFixture {
         dialogAnswer = {};
         modals.clear();
         modalAnswer = {};
+        progressAnswer = {};
     }
 
     // A quick run: one turn at the coarsest step.

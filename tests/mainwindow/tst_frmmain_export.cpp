@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
+#include "DrawingScenes.h"
 #include "MainWindowFixture.h"
 #include "SvgDocument.h"
 #include "TestSupport.h"
@@ -18,99 +19,192 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <QRegularExpression>
+
+#include <zlib.h>
+
+#include <cmath>
 #include <functional>
 
 namespace {
 
-using Kind = CommonDialog::Kind;
-
-struct Scene;
-using Steps = std::function<void(frmMain&, Scene&)>;
-
-// What a row does to the main window, and what the test saw of the run's turns.
-struct Scene {
-    MainWindowFixture& fixture;
-    QString folder;
-    // Called at each pump, after the centre and width of the turn just drawn are noted.
-    std::function<void(int pump)> between;
-    struct Turn {
-        QPoint centre;
-        int width;
-    };
-    QList<Turn> turns;
-
-    void Run(frmMain& f)
-    {
-        int pump = 0;
-        turns.clear();
-        EventPump::SetHook([&] {
-            turns << Turn{QPoint(App().CenterX, App().CenterY), f.Pic1().DrawWidth()};
-            if (between)
-                between(++pump);
-        });
-        QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-        EventPump::SetHook({});
-        between = {};
-    }
-
-    void Resize(frmMain& f, int width, int height)
-    {
-        fixture.modalAnswer = [=](QDialog& d) {
-            auto& resize = static_cast<frmResize&>(d);
-            resize.txtWidth->setText(QString::number(width));
-            resize.txtHeight->setText(QString::number(height));
-            resize.cmdOK_Click();
-            return resize.result();
-        };
-        f.mnuToolsResize->trigger();
-        fixture.modalAnswer = {};
-    }
-
-    static void Background(frmMain& f, OleColor colour)
-    {
-        f.BtnEnh4_Click();
-        ColorsForm().GetColors(colour);
-        ColorsForm().cmdApply_Click();
-        f.BtnEnh3_Click();
-    }
-
-    void LoadPicture(frmMain& f)
-    {
-        // Blues and greens only: no pixel of it is the black pen's.
-        QImage picture(300, 200, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgb(0, (x * 255) / 300, 128 + y / 2));
-        const QString path = folder + QStringLiteral("/picture.bmp");
-        QVERIFY(PictureFile::SaveBmp(picture, path));
-        fixture.AnswerFile(path);
-        f.mnuLoad->trigger();
-        fixture.dialogAnswer = {};
-    }
-};
-
-// Exports through the File menu under the given list entry.
-void ExportAs(MainWindowFixture& fixture, frmMain& f, const QString& path, int filterIndex = 1)
-{
-    fixture.dialogAnswer = [=](Kind, CommonDialog& d) {
-        d.FileName = path;
-        d.FilterIndex = filterIndex;
-        return true;
-    };
-    f.mnuFileExport->trigger();
-    fixture.dialogAnswer = {};
-}
+using namespace DrawingScenes;
 
 QImage ReadPicture(const QString& path)
 {
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
+// The pixel under a point in canvas pixels: pixel (X, Y) covers [X, X + 1) x [Y, Y + 1).
+// A point on an edge lies on a tie, which goes to the even one.
+long Cell(double u)
+{
+    const double edge = std::nearbyint(u);
+    return u == edge ? std::lrint(edge - 0.5) : static_cast<long>(std::floor(u));
+}
+
+QList<QPoint> Cells(const QList<QPointF>& points)
+{
+    QList<QPoint> cells;
+    for (const QPointF& p : points)
+        cells << QPoint(static_cast<int>(Cell(p.x())), static_cast<int>(Cell(p.y())));
+    return cells;
+}
+
+QList<double> Numbers(const QString& text)
+{
+    QList<double> numbers;
+    for (const QString& n : text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
+        numbers << n.toDouble();
+    return numbers;
+}
+
+// An SVG transform attribute as a matrix that maps the element's space to its parent's.
+QTransform SvgTransform(const QString& text)
+{
+    QTransform t;
+    static const QRegularExpression step(QStringLiteral("(\\w+)\\s*\\(([^)]*)\\)"));
+    for (auto it = step.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QList<double> v = Numbers(m.captured(2));
+        QTransform one;
+        if (m.captured(1) == QLatin1String("translate"))
+            one.translate(v.value(0), v.value(1));
+        else if (m.captured(1) == QLatin1String("scale"))
+            one.scale(v.value(0), v.size() > 1 ? v.value(1) : v.value(0));
+        else if (m.captured(1) == QLatin1String("matrix") && v.size() == 6)
+            one = QTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
+        else
+            return QTransform(0, 0, 0, 0, 0, 0); // unknown: no vertex may pass
+        t = one * t;
+    }
+    return t;
+}
+
+// Every polyline vertex of an SVG, placed in canvas pixels with the transforms of its
+// element and of every group around it applied, in the file's order.
+QList<QPointF> PlacedSvgVertices(const QByteArray& bytes)
+{
+    QList<QPointF> placed;
+    QList<QTransform> stack{QTransform()};
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QTransform ctm
+                = SvgTransform(xml.attributes().value(QStringLiteral("transform")).toString()) * stack.last();
+            stack << ctm;
+            if (xml.name() == QLatin1String("polyline")) {
+                const QList<double> v = Numbers(xml.attributes().value(QStringLiteral("points")).toString());
+                for (qsizetype i = 0; i + 1 < v.size(); i += 2)
+                    placed << ctm.map(QPointF(v[i], v[i + 1]));
+            }
+        } else if (xml.isEndElement()) {
+            stack.removeLast();
+        }
+    }
+    return placed;
+}
+
+QByteArray Inflate(const QByteArray& packed)
+{
+    QByteArray out;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    char chunk[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk, static_cast<qsizetype>(sizeof chunk - z.avail_out));
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// Every path vertex of a one-page PDF, as a renderer places it: through the content's
+// matrices onto the page, then the page shown at 96 pixels per inch, in content order.
+QList<QPointF> PlacedPdfVertices(const QByteArray& bytes)
+{
+    QHash<int, QByteArray> streams;
+    static const QRegularExpression object(
+        QStringLiteral("(\\d+) 0 obj\\s*<<([^>]*?/Length (\\d+)[^>]*)>>\\s*stream\\r?\\n"));
+    for (auto it = object.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QByteArray data = bytes.mid(m.capturedEnd(), m.captured(3).toLongLong());
+        if (m.captured(2).contains(QLatin1String("/FlateDecode")))
+            data = Inflate(data);
+        streams.insert(m.captured(1).toInt(), data);
+    }
+    const QRegularExpressionMatch box
+        = QRegularExpression(QStringLiteral("/MediaBox \\[([^\\]]*)\\]")).match(QString::fromLatin1(bytes));
+    const QList<double> media = Numbers(box.captured(1));
+    const QRegularExpressionMatch contents
+        = QRegularExpression(QStringLiteral("/Contents \\[([^\\]]*)\\]")).match(QString::fromLatin1(bytes));
+    if (media.size() != 4 || !contents.hasMatch())
+        return {};
+    QList<QPointF> placed;
+    QList<QTransform> stack{QTransform()};
+    QList<double> operands;
+    for (const QString& ref : contents.captured(1).split(QLatin1String(" R"), Qt::SkipEmptyParts)) {
+        const QByteArray content = streams.value(ref.trimmed().section(QLatin1Char(' '), 0, 0).toInt());
+        for (const QByteArray& token : content.simplified().split(' ')) {
+            bool number = false;
+            const double v = token.toDouble(&number);
+            if (number) {
+                operands << v;
+                continue;
+            }
+            if (token == "q")
+                stack << stack.last();
+            else if (token == "Q" && stack.size() > 1)
+                stack.removeLast();
+            else if (token == "cm" && operands.size() == 6)
+                stack.last() = QTransform(operands[0], operands[1], operands[2], operands[3], operands[4], operands[5])
+                               * stack.last();
+            else if ((token == "m" || token == "l") && operands.size() == 2) {
+                const QPointF page = stack.last().map(QPointF(operands[0], operands[1]));
+                placed << QPointF((page.x() - media[0]) / 0.75, (media[3] - page.y()) / 0.75);
+            }
+            operands.clear();
+        }
+    }
+    return placed;
+}
+
+// The pixel the run set for each vertex of the shadow, in drawing order.
+QList<QPoint> RunCells(const VectorShadow& shadow)
+{
+    QList<QPoint> cells;
+    for (const ShadowRun& r : shadow.Runs())
+        for (const ShadowTurn& t : r.turns)
+            ForEachTurnPoint(r.run, t, [&](double x, double y) {
+                if (r.run.penMode)
+                    cells << QPoint(static_cast<int>(std::lrint(static_cast<float>(x))),
+                                    static_cast<int>(std::lrint(static_cast<float>(y))));
+                else
+                    cells << QPoint(RoundToPixel(x), RoundToPixel(y));
+            });
+    return cells;
+}
+
+// The drawing of the largest run: a quarter of a second or more to export.
+void LargestRun(frmMain& f)
+{
+    f.HScroll2->setValue(149);
+    f.HScroll3->setValue(80);
+    f.HScroll4->setValue(30);
+    f.HScroll1->setValue(1);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+}
+
 const QRgb kBlack = 0xFF000000;
 
 } // namespace
-
-Q_DECLARE_METATYPE(Steps)
 
 class TestMainExport : public QObject
 {
@@ -131,12 +225,16 @@ private Q_SLOTS:
     void exportChangesNothing();
     void failedExportWritesNothing_data();
     void failedExportWritesNothing();
+    void verticesLieInTheirPixels_data();
+    void verticesLieInTheirPixels();
+    void cancelledExportWritesNothing_data();
+    void cancelledExportWritesNothing();
+    void closingCancelsTheExportFirst();
 
 private:
     QString Path(const QString& name) const { return dir.filePath(name); }
     // The exported SVG, checked for validity against the SVG 1.1 DTD.
     SvgDocument ExportedSvg(frmMain& f);
-    void AddPixelRows();
 
     MainWindowFixture fixture;
     QTemporaryDir dir;
@@ -197,161 +295,9 @@ void TestMainExport::defaultRunHoldsSixteenPolylines()
     QCOMPARE(VertexPixels(doc, QStringLiteral("#000000")), PixelsOfColour(f.Pic1().PersistentImage(), kBlack));
 }
 
-void TestMainExport::AddPixelRows()
-{
-    QTest::addColumn<Steps>("steps");
-    const auto quick = [](frmMain& f) { f.HScroll1->setValue(10); };
-    QTest::newRow("epitrochoid") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-    });
-    QTest::newRow("hypotrochoid") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        f.HScroll3->setValue(-32);
-        s.Run(f);
-    });
-    QTest::newRow("r = 0 drawn as 10") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        f.HScroll3->setValue(0);
-        s.Run(f);
-    });
-    QTest::newRow("centre moved between turns") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.between = [](int pump) {
-            if (pump == 5) {
-                App().CenterX -= 60;
-                App().CenterY += 25;
-            }
-        };
-        s.Run(f);
-    });
-    QTest::newRow("stop after turn 3") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.between = [&f](int pump) {
-            if (pump == 3)
-                QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-        };
-        s.Run(f);
-    });
-    QTest::newRow("undo then redo") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-        f.HScroll3->setValue(-20);
-        s.Run(f);
-        f.mnuEditUndo->trigger();
-        f.mnuEditRedo->trigger();
-    });
-    QTest::newRow("undo") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-        f.HScroll3->setValue(-20);
-        s.Run(f);
-        f.mnuEditUndo->trigger();
-    });
-    QTest::newRow("undo between turns of the next run") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-        f.HScroll3->setValue(-20);
-        s.Run(f);
-        f.HScroll3->setValue(45);
-        s.between = [&f](int pump) {
-            if (pump == 4)
-                f.mnuEditUndo->trigger();
-        };
-        s.Run(f);
-    });
-    QTest::newRow("resize crops, then grows") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-        s.Resize(f, 260, 150);
-        s.Resize(f, 461, 269);
-        App().CenterX = 300;
-        f.HScroll3->setValue(-20);
-        s.Run(f);
-    });
-    QTest::newRow("resize between turns") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.between = [&](int pump) {
-            if (pump == 4)
-                s.Resize(f, 250, 180);
-            if (pump == 9)
-                s.Resize(f, 461, 269);
-        };
-        s.Run(f);
-    });
-    QTest::newRow("clear, then a run") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-        f.cmdClear->click();
-        f.HScroll3->setValue(-32);
-        s.Run(f);
-    });
-    QTest::newRow("clear between turns") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.between = [&f](int pump) {
-            if (pump == 6)
-                f.cmdClear->click();
-        };
-        s.Run(f);
-    });
-    QTest::newRow("background change") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-        Scene::Background(f, 0xC0FFFF);
-        f.HScroll3->setValue(-32);
-        s.Run(f);
-    });
-    QTest::newRow("new canvas, then a run") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.Run(f);
-        f.mnuFileNew->trigger();
-        App().CenterX = 90;
-        App().CenterY = 90;
-        s.Run(f);
-    });
-    QTest::newRow("loaded picture") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.LoadPicture(f);
-        s.Run(f);
-    });
-    QTest::newRow("loaded picture, cleared, drawn again") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.LoadPicture(f);
-        s.Run(f);
-        f.cmdClear->click();
-        App().CenterX = 120;
-        s.Run(f);
-    });
-    QTest::newRow("background after a loaded picture") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.LoadPicture(f);
-        s.Run(f);
-        Scene::Background(f, 0xC0FFFF);
-        s.Run(f);
-    });
-    QTest::newRow("loaded picture cropped, grown, cleared") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.LoadPicture(f);
-        s.Run(f);
-        s.Resize(f, 120, 90);
-        s.Resize(f, 461, 269);
-        f.cmdClear->click();
-        s.Run(f);
-    });
-    QTest::newRow("loaded picture, undo, cleared") << Steps([=](frmMain& f, Scene& s) {
-        quick(f);
-        s.LoadPicture(f);
-        s.Run(f);
-        f.mnuEditUndo->trigger();
-        f.cmdClear->click();
-        f.HScroll3->setValue(-32);
-        s.Run(f);
-    });
-}
-
 void TestMainExport::verticesRoundToTheRunsPixels_data()
 {
-    AddPixelRows();
+    DrawingScenes::AddPixelRows();
 }
 
 void TestMainExport::verticesRoundToTheRunsPixels()
@@ -554,6 +500,113 @@ void TestMainExport::failedExportWritesNothing()
         QCOMPARE(ReadAll(path), earlier);
     else
         QVERIFY(!QFile::exists(path));
+}
+
+void TestMainExport::verticesLieInTheirPixels_data()
+{
+    AddPixelRows();
+    QTest::newRow("pen width 3") << Steps([](frmMain& f, Scene& s) {
+        f.HScroll1->setValue(10);
+        f.Text1->setText(QStringLiteral("3"));
+        s.Run(f);
+    });
+    QTest::newRow("pen width 6, cropped between turns") << Steps([](frmMain& f, Scene& s) {
+        f.HScroll1->setValue(10);
+        f.Text1->setText(QStringLiteral("6"));
+        s.between = [&](int pump) {
+            if (pump == 2)
+                s.Resize(f, 240, 140);
+        };
+        s.Run(f);
+    });
+}
+
+void TestMainExport::verticesLieInTheirPixels()
+{
+    QFETCH(Steps, steps);
+    frmMain& f = fixture.StartUp();
+    Scene scene{fixture, dir.path(), {}, {}};
+    steps(f, scene);
+    const QList<QPoint> expected = RunCells(f.ShadowOf(f.Pic1()));
+    QVERIFY(!expected.isEmpty());
+    const QString name = Path(QStringLiteral("placed"));
+    const qsizetype boxes = fixture.boxes.size();
+    ExportAs(fixture, f, name, 1);
+    ExportAs(fixture, f, name, 2);
+    QCOMPARE(fixture.boxes.size(), boxes);
+    QCOMPARE(Cells(PlacedSvgVertices(ReadAll(name + QStringLiteral(".svg")))), expected);
+    QCOMPARE(Cells(PlacedPdfVertices(ReadAll(name + QStringLiteral(".pdf")))), expected);
+}
+
+void TestMainExport::cancelledExportWritesNothing_data()
+{
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("earlier");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("svg, at once, over an earlier file") << 1 << ".svg" << true << true;
+    QTest::newRow("svg, on the way") << 1 << ".svg" << false << false;
+    QTest::newRow("pdf, on the way, over an earlier file") << 2 << ".pdf" << true << false;
+    QTest::newRow("png x8, on the way, over an earlier file") << 6 << ".png" << true << false;
+    QTest::newRow("png x8, at once") << 6 << ".png" << false << true;
+}
+
+void TestMainExport::cancelledExportWritesNothing()
+{
+    QFETCH(int, filterIndex);
+    QFETCH(QString, suffix);
+    QFETCH(bool, earlier);
+    QFETCH(bool, atOnce);
+    frmMain& f = fixture.StartUp();
+    LargestRun(f);
+    const QString path = Path(QStringLiteral("cancelled") + suffix);
+    const QByteArray before("an earlier file");
+    if (earlier) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QList<int> seen;
+    fixture.progressAnswer = [&](int permille) {
+        seen << permille;
+        return atOnce || permille > 0;
+    };
+    ExportAs(fixture, f, path, filterIndex);
+    QVERIFY(!seen.isEmpty());
+    QVERIFY2(seen.last() < 1000, "the export ended before Cancel");
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
+    if (earlier)
+        QCOMPARE(ReadAll(path), before);
+
+    // The next export is not held up by the last one's Cancel.
+    fixture.progressAnswer = {};
+    ExportAs(fixture, f, path, filterIndex);
+    QVERIFY(ReadAll(path).size() > 1000);
+}
+
+void TestMainExport::closingCancelsTheExportFirst()
+{
+    frmMain& f = fixture.StartUp();
+    LargestRun(f);
+    const QString path = Path(QStringLiteral("closing.pdf"));
+    bool closed = false;
+    fixture.progressAnswer = [&](int permille) {
+        if (permille > 0 && !closed) {
+            closed = true;
+            App().IsModified = kFalse;
+            f.close();
+            // The window waits for the export to end.
+            [&] { QVERIFY(f.isVisible()); }();
+        }
+        return false;
+    };
+    ExportAs(fixture, f, path, 2);
+    QVERIFY(closed);
+    QVERIFY(!f.isVisible());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(fixture.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestMainExport)

@@ -47,7 +47,9 @@ private Q_SLOTS:
     void fileStates();
     void saveAsRefusesOtherNames_data();
     void saveAsRefusesOtherNames();
-    void yesThenCancelGoesOn();
+    void saveAsProposesABitmapName();
+    void yesThenUnsavedStopsTheCommand_data();
+    void yesThenUnsavedStopsTheCommand();
     void saveQuestionOfNewAndLoad_data();
     void saveQuestionOfNewAndLoad();
     void saveLoadRoundTrip();
@@ -393,7 +395,9 @@ void TestMainFiles::fileStates()
     f.mnuFileSave->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
     QCOMPARE(CommonDialog1().FileName, QStringLiteral("New.bmp"));
-    QCOMPARE(CommonDialog1().Filter, QStringLiteral("Bitmap files (*.bmp) | *.bmp"));
+    QCOMPARE(CommonDialog1().Filter,
+             QStringLiteral("Bitmap files (*.bmp) | *.bmp|Tesmar Gyrano drawing (*.gyrano)|*.gyrano"));
+    QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("bmp"));
     QCOMPARE(CommonDialog1().DialogTitle, QString());
     QVERIFY(CommonDialog1().CancelError);
     check(QStringLiteral("New.bmp"), kFalse, kTrue);
@@ -434,7 +438,8 @@ void TestMainFiles::fileStates()
     QVERIFY(!f.mnuEditUndo->isEnabled());
     QCOMPARE(CommonDialog1().DialogTitle, QStringLiteral("Load picture..."));
     QCOMPARE(CommonDialog1().FilterIndex, 1);
-    QCOMPARE(CommonDialog1().NameFilters().size(), 10);
+    QCOMPARE(CommonDialog1().NameFilters().size(), 11);
+    QCOMPARE(CommonDialog1().NameFilters().constLast(), QStringLiteral("Tesmar Gyrano drawing (*.gyrano) (*.gyrano)"));
 
     // New: the untitled state, a 2600 twip canvas, Undo and Redo off, empty history.
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
@@ -456,8 +461,8 @@ void TestMainFiles::saveAsRefusesOtherNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("upper-case extension") << "picture.BMP";
-    QTest::newRow("no extension") << "picture";
     QTest::newRow("another picture type") << "picture.png";
+    QTest::newRow("a dot in the folder, none in the name") << "a.b/picture.jpeg";
 }
 
 void TestMainFiles::saveAsRefusesOtherNames()
@@ -477,42 +482,79 @@ void TestMainFiles::saveAsRefusesOtherNames()
     QCOMPARE(App().HasFileName, kFalse);
 }
 
-void TestMainFiles::yesThenCancelGoesOn()
+void TestMainFiles::saveAsProposesABitmapName()
 {
     frmMain& f = fixture.StartUp();
     MainWindowFixture::QuickSettings(f);
-    // New: Yes, then the Save As dialog is cancelled; the canvas is discarded all the same.
+    const QString jpeg = Path(QStringLiteral("test.jpg"));
+    QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(jpeg, "JPEG"));
+    fixture.AnswerFile(jpeg);
+    f.mnuLoad->trigger();
+    QCOMPARE(App().FileName, jpeg);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-    fixture.answers << MessageBox::kYes;
-    f.mnuFileNew->trigger();
-    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
-    QCOMPARE(App().IsModified, kFalse);
-    QCOMPARE(App().HistoryCount, 0);
-
-    // Load: Yes, Save As cancelled, then the open dialog still comes.
-    const QString jpeg = Path(QStringLiteral("p.jpg"));
-    QVERIFY(QImage(20, 10, QImage::Format_RGB32).save(jpeg, "JPEG"));
-    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-    fixture.dialogs.clear();
-    fixture.answers << MessageBox::kYes;
-    fixture.dialogAnswer = [jpeg](Kind kind, CommonDialog& d) {
-        if (kind != Kind::Open)
-            return false;
-        d.FileName = jpeg;
+    // The loaded picture's own name would be refused: its bitmap twin is proposed.
+    QString proposed;
+    fixture.dialogAnswer = [&](Kind, CommonDialog& d) {
+        proposed = d.FileName;
+        d.FileName = Path(QStringLiteral("typed"));
         return true;
     };
-    f.mnuLoad->trigger();
-    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save, Kind::Open}));
-    QCOMPARE(App().FileName, jpeg);
+    f.mnuFileSaveAs->trigger();
+    QCOMPARE(proposed, Path(QStringLiteral("test.bmp")));
+    QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("bmp"));
+    // A name typed without an extension is saved as a bitmap.
+    QVERIFY(fixture.boxes.isEmpty());
+    QCOMPARE(App().FileName, Path(QStringLiteral("typed.bmp")));
+    QCOMPARE(PictureFile::Load(App().FileName), f.Pic1().PersistentImage());
+}
 
-    // Cancel at the question abandons the command.
+void TestMainFiles::yesThenUnsavedStopsTheCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer"); // what the Save As dialog is given; empty cancels
+    for (const char* command : {"New", "Load", "Exit"}) {
+        QTest::addRow("%s, dialog cancelled", command) << command << QString();
+        QTest::addRow("%s, a name it refuses", command) << command << QStringLiteral("test.jpg");
+        QTest::addRow("%s, the write fails", command) << command << QStringLiteral("missing/a.bmp");
+    }
+}
+
+// Yes asked to keep the drawing: when the save does not happen, nothing is thrown away.
+void TestMainFiles::yesThenUnsavedStopsTheCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    const QString jpeg = Path(QStringLiteral("test.jpg"));
+    QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(jpeg, "JPEG"));
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
-    fixture.dialogs.clear();
-    fixture.answers << MessageBox::kCancel;
-    f.mnuFileNew->trigger();
-    QVERIFY(fixture.dialogs.isEmpty());
+    const QImage drawn = f.Pic1().Image();
+    const QString title = f.windowTitle();
+    fixture.answers << MessageBox::kYes;
+    fixture.dialogAnswer = [&](Kind kind, CommonDialog& d) {
+        if (kind != Kind::Save || answer.isEmpty())
+            return kind == Kind::Open;
+        d.FileName = Path(answer);
+        return true;
+    };
+    bool closed = false;
+    if (command == QLatin1String("New"))
+        f.mnuFileNew->trigger();
+    else if (command == QLatin1String("Load"))
+        f.mnuLoad->trigger();
+    else
+        closed = f.close();
+    QVERIFY(!closed);
+    QVERIFY(f.isVisible());
+    // The Save As dialog, and neither the open dialog nor the Resize dialog after it.
+    QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
+    QVERIFY(fixture.modals.isEmpty());
+    QCOMPARE(f.Pic1().PersistentImage(), drawn);
+    QCOMPARE(f.windowTitle(), title);
     QCOMPARE(App().IsModified, kTrue);
     QCOMPARE(App().HistoryCount, 1);
+    QVERIFY(f.mnuEditUndo->isEnabled());
 }
 
 void TestMainFiles::saveQuestionOfNewAndLoad_data()
@@ -651,7 +693,7 @@ void TestMainFiles::saveOverLoadedPictureGoesThroughSaveAs()
     fixture.AnswerFile(QString());
     f.mnuFileSave->trigger();
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
-    QCOMPARE(CommonDialog1().FileName, jpeg);
+    QCOMPARE(CommonDialog1().FileName, Path(QStringLiteral("photo.bmp")));
     QCOMPARE(ReadAll(jpeg), original);
 }
 
@@ -830,9 +872,10 @@ void TestMainFiles::dialogKeepsItsProperties()
     f.mnuLoad->trigger();
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     f.mnuFileSaveAs->trigger();
-    // Save As sets no default extension: Load's stays on the shared control.
-    QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("*.jpg;*.gif;*.bmp;*.ico;*.cur;*.rle;*.emf;*.wmf"));
-    QCOMPARE(CommonDialog1().NameFilters(), QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)")});
+    QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("bmp"));
+    QCOMPARE(CommonDialog1().NameFilters(),
+             (QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)"),
+                          QStringLiteral("Tesmar Gyrano drawing (*.gyrano) (*.gyrano)")}));
 }
 
 // The toolkit's own file dialog, built from the shared control's settings and answered
@@ -867,7 +910,7 @@ void TestMainFiles::realFileDialogs()
     f.mnuLoad->trigger();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].title, QStringLiteral("Load picture..."));
-    QCOMPARE(seen[0].filters.size(), 10);
+    QCOMPARE(seen[0].filters.size(), 11);
     QCOMPARE(seen[0].filters[0],
              QStringLiteral("All pictures file (*.jpg *.gif *.bmp *.ico *.cur *.rle *.emf *.wmf *.png)"));
     QCOMPARE(seen[0].filters[3], QStringLiteral("Bitmap files (*.bmp) (*.bmp*)"));
@@ -878,13 +921,15 @@ void TestMainFiles::realFileDialogs()
     QCOMPARE(CommonDialog1().FilterIndex, 1);
     QCOMPARE(f.Pic1().InnerWidthPixels(), 30);
 
-    // Save As proposes the current name in the current folder.
+    // Save As proposes the current name in the current folder, and a bitmap by default.
     answer = Path(QStringLiteral("saved.bmp"));
     f.mnuFileSaveAs->trigger();
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen[1].title, QStringLiteral("Save As")); // the toolkit's own title for an empty one
-    QCOMPARE(seen[1].filters, QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)")});
+    QCOMPARE(seen[1].filters, (QStringList{QStringLiteral("Bitmap files (*.bmp) (*.bmp)"),
+                                           QStringLiteral("Tesmar Gyrano drawing (*.gyrano) (*.gyrano)")}));
     QCOMPARE(seen[1].selected, QStringList{picture});
+    QCOMPARE(seen[1].suffix, QStringLiteral("bmp"));
     QCOMPARE(App().FileName, answer);
     QVERIFY(QFile::exists(answer));
 }

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "mainwindow/MainWindowFixture.h"
 
+#include "canvas/FramePacer.h"
+#include "canvas/PictureBox.h"
 #include "core/CurveGeometry.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/ColorButton.h"
@@ -12,9 +14,36 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// What the window system was last given of a widget's area, from the window's backing store.
+QImage OnScreen(QWidget* widget)
+{
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 const QString kDefaultRecord = QStringLiteral(
     "Radius of the first circle: 50; Radius of the second circle: 32; Inner Offset: 10; Pen Color: 0; "
@@ -40,6 +69,7 @@ private Q_SLOTS:
     void recordKeepsWhatTheControlsShow();
     void centreMovedDuringRunIsRecorded();
     void progressBar();
+    void runRepaintsAtTheDisplayPace();
 
 private:
     MainWindowFixture fixture;
@@ -276,6 +306,44 @@ void TestMainRun::progressBar()
     QCOMPARE(f.picProgress().PersistentImage().pixel(w - 1, 1), 0xFF0000FFu);
     f.NewValue(0);
     QCOMPARE(f.picProgress().PersistentImage().pixel(1, 1), 0xFFFFFFFFu);
+}
+
+void TestMainRun::runRepaintsAtTheDisplayPace()
+{
+    frmMain& f = fixture.StartUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    PictureBox* progress = nullptr;
+    for (PictureBox* box : f.findChildren<PictureBox*>())
+        if (&box->Surface() == &f.picProgress())
+            progress = box;
+    QVERIFY(progress);
+    // A display far slower than any run: every turn but the first falls within one frame.
+    FramePacer& pacer = FramePacer::Instance();
+    pacer.SetIntervalNs(qint64{3600} * 1'000'000'000);
+    PaintCounter canvasPaints(f.PicBox);
+    PaintCounter progressPaints(progress);
+    int pumps = 0;
+    int mostCanvasPaints = 0;
+    int mostProgressPaints = 0;
+    EventPump::SetHook([&] {
+        ++pumps;
+        mostCanvasPaints = std::max(mostCanvasPaints, canvasPaints.paints);
+        mostProgressPaints = std::max(mostProgressPaints, progressPaints.paints);
+    });
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    EventPump::SetHook({});
+    pacer.SetIntervalNs(0);
+    QCOMPARE(pumps, 16);
+    QVERIFY2(mostCanvasPaints <= 1, qPrintable(QString::number(mostCanvasPaints)));
+    QVERIFY2(mostProgressPaints <= 1, qPrintable(QString::number(mostProgressPaints)));
+    // The run's end is shown when it returns, before any other event runs.
+    QVERIFY(!pacer.Holding());
+    const int b = f.Pic().BorderPixels();
+    const QImage shown = OnScreen(f.PicBox).copy(b, b, f.Pic().InnerWidthPixels(), f.Pic().InnerHeightPixels());
+    QVERIFY(!IsBlank(f.Pic().PersistentImage()));
+    QCOMPARE(shown, f.Pic().PersistentImage().convertToFormat(QImage::Format_RGB32));
+    const QImage bar = OnScreen(progress);
+    QCOMPARE(bar.copy(2, 2, bar.width() - 4, bar.height() - 4), f.picProgress().PersistentImage());
 }
 
 QTEST_MAIN(TestMainRun)

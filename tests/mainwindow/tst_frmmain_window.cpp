@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -360,9 +361,11 @@ void TestMainWindow::closeQuestion_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<int>("saveDialogs");
-    QTest::newRow("Yes saves, then closes even if the save is cancelled") << MessageBox::kYes << true << 1;
-    QTest::newRow("No closes") << MessageBox::kNo << true << 0;
-    QTest::newRow("Cancel keeps everything") << MessageBox::kCancel << false << 0;
+    QTest::addColumn<bool>("saveCompletes");
+    QTest::newRow("Yes saves, then closes") << MessageBox::kYes << true << 1 << true;
+    QTest::newRow("Yes, then a cancelled save keeps everything") << MessageBox::kYes << false << 1 << false;
+    QTest::newRow("No closes") << MessageBox::kNo << true << 0 << false;
+    QTest::newRow("Cancel keeps everything") << MessageBox::kCancel << false << 0 << false;
 }
 
 void TestMainWindow::closeQuestion()
@@ -370,11 +373,15 @@ void TestMainWindow::closeQuestion()
     QFETCH(int, answer);
     QFETCH(bool, closed);
     QFETCH(int, saveDialogs);
+    QFETCH(bool, saveCompletes);
+    QTemporaryDir dir;
     frmMain& f = fixture.StartUp();
     MainWindowFixture::QuickSettings(f);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     ColorsForm().hide();
     fixture.answers << answer;
+    if (saveCompletes)
+        fixture.AnswerFile(dir.filePath(QStringLiteral("closing.bmp")));
     f.close();
     QCOMPARE(fixture.boxes.size(), 1);
     QCOMPARE(fixture.boxes[0].prompt, QStringLiteral("Save changes to the file\"New.bmp\" before closing?"));

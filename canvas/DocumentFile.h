@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include "core/DrawingDocument.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// Reading and writing drawing documents: JSON text that names its format and version
+// (docs/drawing-document.md). A document keeps parameters and centres, never points.
+namespace DocumentFile {
+
+// "tesmar-gyrano-drawing", version 1.
+QString FormatName();
+constexpr int kVersion = 1;
+
+// What a document may ask for. Anything beyond is refused before any drawing, so that
+// reading and rebuilding stay bounded: the points are what a rebuild costs.
+constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+constexpr qint64 kMaxRuns = 20000;
+constexpr qint64 kMaxTurns = qint64(1) << 18;
+constexpr qint64 kMaxPoints = qint64(1) << 27;
+constexpr int kMaxPenWidth = 32;
+constexpr int32_t kMaxCentre = 1 << 20;
+
+// The underlay as the document embeds it, PNG bytes; made once per picture by callers
+// that write often, which may choose speed over size.
+QByteArray UnderlayPng(const QImage& underlay, bool fast = false);
+
+struct WriteOptions {
+    // The file name and whether it was the drawing's own: for recovery only.
+    bool withFileName = false;
+    // Already encoded with UnderlayPng for this document's underlay, or null.
+    const QByteArray* underlayPng = nullptr;
+    // For recovery only: the underlay is this PNG file beside the document, not embedded.
+    QString underlayFile;
+};
+QByteArray Write(const DrawingDocument& document, const WriteOptions& options = {});
+
+struct ReadOptions {
+    // Where an underlay kept in a file of its own may be read; empty refuses such files.
+    QString folder;
+};
+// Null, with *error set, for anything that is not a well-formed document within the limits.
+std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error = nullptr, const ReadOptions& options = {});
+
+// Writes through FileWrite: a failure leaves an earlier file, and *error says why.
+bool Save(const DrawingDocument& document, const QString& path, QString* error = nullptr,
+          const WriteOptions& options = {});
+// Reads a regular file no larger than kMaxFileBytes.
+std::optional<DrawingDocument> Load(const QString& path, QString* error = nullptr, const ReadOptions& options = {});
+
+// The canvas the document describes, drawn point by point as its runs drew it.
+QImage Rebuild(const DrawingDocument& document);
+
+} // namespace DocumentFile

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+// How many threads the export's work is spread over.
+inline std::size_t ExportThreads()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Calls work(i) for every i in [0, count) over the cores, in no set order. Once
+// stop() holds, the items not yet begun are skipped.
+template <typename Stop, typename Work>
+void ParallelFor(std::size_t count, Stop&& stop, Work&& work)
+{
+    const std::size_t threads = std::min(ExportThreads(), count);
+    std::atomic<std::size_t> next{0};
+    const auto loop = [&] {
+        for (std::size_t i; (i = next++) < count && !stop();)
+            work(i);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(loop);
+    loop();
+    for (std::thread& t : pool)
+        t.join();
+}

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+// The drawing as a document: what it keeps of the window, its rebuild, and recovery.
+#include "mainwindow/frmMain.h"
+
+#include "canvas/DocumentFile.h"
+#include "core/AppState.h"
+#include "platform/MessageBox.h"
+#include "platform/Recovery.h"
+#include "platform/Twips.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTimer>
+
+void frmMain::ConnectRecovery()
+{
+    // Changes come in bursts (a dragged bar, a run's end and its repaint): one write
+    // after each burst, once the event loop is back.
+    m_recoveryWrite = new QTimer(this);
+    m_recoveryWrite->setSingleShot(true);
+    m_recoveryWrite->setInterval(0);
+    connect(m_recoveryWrite, &QTimer::timeout, this, &frmMain::WriteRecovery);
+    for (QScrollBar* bar : {HScroll1, HScroll2, HScroll3, HScroll4})
+        connect(bar, &QScrollBar::valueChanged, this, &frmMain::DrawingChanged);
+    connect(Text1, &QLineEdit::textChanged, this, &frmMain::DrawingChanged);
+    connect(&m_Pic1, &PictureSurface::GeometryChanged, this, &frmMain::DrawingChanged);
+}
+
+void frmMain::DrawingChanged()
+{
+    if (Recovery().Active() && m_recoveryWrite != nullptr)
+        m_recoveryWrite->start();
+}
+
+void frmMain::WriteRecovery()
+{
+    if (!Recovery().Active())
+        return;
+    // Saved, loaded or new: nothing would be lost, and nothing is offered after a crash.
+    if (App().IsModified == kFalse) {
+        Recovery().Discard();
+        return;
+    }
+    Recovery().Write(CurrentDocument());
+}
+
+DrawingDocument frmMain::CurrentDocument() const
+{
+    const ApplicationState& app = App();
+    DrawingDocument document;
+    document.shadow = m_shadow;
+    DrawingSettings& s = document.settings;
+    s.graphicLevelBar = static_cast<int16_t>(HScroll1->value());
+    s.firstRadius = static_cast<int16_t>(HScroll2->value());
+    s.secondRadius = static_cast<int16_t>(HScroll3->value());
+    s.innerOffset = static_cast<int16_t>(HScroll4->value());
+    s.penWidthText = Text1->text();
+    s.penColor = m_PicPenColor.BackColor();
+    s.backgroundColor = m_PicBGrColor.BackColor();
+    s.centerX = app.CenterX;
+    s.centerY = app.CenterY;
+    s.scaleMode = m_Pic.ScaleMode();
+    document.fileName = app.FileName;
+    document.hasFileName = app.HasFileName != kFalse;
+    return document;
+}
+
+bool frmMain::OpenDocument(const DrawingDocument& document)
+{
+    const QImage canvas = DocumentFile::Rebuild(document);
+    if (canvas.isNull())
+        return false;
+    const VectorShadow& shadow = document.shadow;
+    for (PictureSurface* s : {&m_Pic, &m_Pic1}) {
+        s->SetBackColor(shadow.BackColor());
+        // A kept picture is the one Clear brings back, as after loading it.
+        s->SetPicture(shadow.UnderlayKept() ? shadow.Underlay() : QImage());
+    }
+    const int border = 2 * m_Pic.BorderPixels();
+    const float width = PixelsToTwipsX(shadow.Size().width() + border);
+    const float height = PixelsToTwipsY(shadow.Size().height() + border);
+    for (PictureSurface* s : {&m_Pic, &m_Pic1, &m_Picture1}) {
+        s->SetWidth(width);
+        s->SetHeight(height);
+    }
+    m_Pic.PaintPicture(canvas, 0, 0);
+    m_Pic1.PaintPicture(canvas, 0, 0);
+    m_Pic.Move(0, 0);
+    m_Pic1.Move(0, 0);
+    // After the resizes, which the shadow follows on its own.
+    m_shadow = shadow;
+
+    const DrawingSettings& s = document.settings;
+    HScroll1->setValue(s.graphicLevelBar);
+    HScroll2->setValue(s.firstRadius);
+    HScroll3->setValue(s.secondRadius);
+    HScroll4->setValue(s.innerOffset);
+    Text1->setText(s.penWidthText);
+    m_PicPenColor.SetBackColor(s.penColor);
+    m_PicBGrColor.SetBackColor(s.backgroundColor);
+    App().CenterX = s.centerX;
+    App().CenterY = s.centerY;
+    m_Pic.SetScaleMode(s.scaleMode);
+    m_Pic1.SetScaleMode(s.scaleMode);
+    frmMain_Paint();
+    return true;
+}
+
+bool frmMain::OfferRecovery()
+{
+    RecoveryFile& recovery = Recovery();
+    if (!recovery.HasOrphan())
+        return false;
+    const std::optional<DrawingDocument> document = recovery.ReadOrphan();
+    if (!document) {
+        recovery.Discard();
+        return false;
+    }
+    const QString changed = QLocale().toString(recovery.OrphanChanged(), QLocale::LongFormat);
+    const int answer = MessageBox::Show(
+        QStringLiteral("Tesmar Gyrano was not closed properly. Recover the unsaved drawing, last changed %1?")
+            .arg(changed),
+        MessageBox::kYesNo | MessageBox::kQuestion | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
+    if (answer != MessageBox::kYes || !OpenDocument(*document)) {
+        recovery.Discard();
+        return false;
+    }
+    ApplicationState& app = App();
+    app.FileName = document->fileName.isEmpty() ? QStringLiteral("New.bmp") : document->fileName;
+    app.HasFileName = document->hasFileName ? kTrue : kFalse;
+    app.IsModified = kTrue;
+    EnUndo(false);
+    EnRedo(false);
+    SetCaption();
+    WriteRecovery();
+    return true;
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "platform/ProgressDialog.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace ProgressDialog {
+
+namespace {
+Responder& CurrentResponder()
+{
+    static Responder responder;
+    return responder;
+}
+
+constexpr int kUpdateMs = 50;
+// Short jobs end before the dialog would flash up.
+constexpr int kShowAfterMs = 400;
+} // namespace
+
+void Run(QWidget* parent, const Watch& watch, const std::function<void()>& job)
+{
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create(job));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+
+    const Responder responder = CurrentResponder();
+    bool cancelled = false;
+    const auto cancel = [&] {
+        if (!cancelled)
+            watch.cancel();
+        cancelled = true;
+    };
+    // The parent may close and take the dialog with it while the job ends.
+    QPointer<QProgressDialog> dialog;
+    if (!responder) {
+        dialog = new QProgressDialog(watch.label, QStringLiteral("Cancel"), 0, 1000, parent);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(kShowAfterMs);
+        QObject::connect(dialog.data(), &QProgressDialog::canceled, dialog.data(), cancel);
+        dialog->setValue(0);
+    } else if (responder(0)) {
+        cancel();
+    }
+    QTimer timer;
+    timer.setInterval(kUpdateMs);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        const int permille = watch.permille();
+        if (responder) {
+            if (!cancelled && responder(permille))
+                cancel();
+        } else if (dialog) {
+            dialog->setValue(permille);
+        }
+    });
+    thread->start();
+    timer.start();
+    loop.exec();
+    thread->wait();
+    delete dialog.data();
+}
+
+void SetResponder(Responder responder)
+{
+    CurrentResponder() = std::move(responder);
+}
+
+} // namespace ProgressDialog

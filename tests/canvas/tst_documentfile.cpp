@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "canvas/DocumentFile.h"
+#include "canvas/PictureFile.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+#include <ctime>
+#include <functional>
+
+namespace {
+
+// A small document with a picture and two runs, one of them cropped.
+DrawingDocument Sample()
+{
+    VectorShadow s;
+    s.Resize(QSize(60, 40));
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(0xFF3060C0);
+    s.SetPicture(picture);
+    s.RunStarted({50, 32, 10, CurveAngleStep(12, kPixelDivisor), false, 0x0000FF});
+    s.TurnDrawn(1, 30, 20, 1);
+    s.TurnDrawn(2, 31, 20, 1);
+    s.Resize(QSize(50, 40));
+    s.RunStarted({7, -3, 0, CurveAngleStep(16, kPenDivisor), true, 0x00FF00});
+    s.TurnDrawn(3, -5, 100, 4);
+    DrawingDocument d;
+    d.shadow = s;
+    d.settings.penWidthText = QStringLiteral("4");
+    d.settings.centerX = -5;
+    d.settings.centerY = 100;
+    return d;
+}
+
+QJsonObject SampleJson()
+{
+    return QJsonDocument::fromJson(DocumentFile::Write(Sample())).object();
+}
+
+QByteArray Bytes(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+using Edit = std::function<void(QJsonObject&)>;
+
+// Sets one value of the first run.
+Edit RunField(const char* key, const QJsonValue& value)
+{
+    return [=](QJsonObject& o) {
+        QJsonArray runs = o.value(QLatin1String("runs")).toArray();
+        QJsonObject run = runs.at(0).toObject();
+        run.insert(QLatin1String(key), value);
+        runs.replace(0, run);
+        o.insert(QLatin1String("runs"), runs);
+    };
+}
+
+Edit CanvasField(const char* key, const QJsonValue& value)
+{
+    return [=](QJsonObject& o) {
+        QJsonObject canvas = o.value(QLatin1String("canvas")).toObject();
+        canvas.insert(QLatin1String(key), value);
+        o.insert(QLatin1String("canvas"), canvas);
+    };
+}
+
+Edit Underlay(const QImage& picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return CanvasField("underlay", QJsonObject{{QLatin1String("png"), QString::fromLatin1(png.toBase64())},
+                                               {QLatin1String("kept"), true}});
+}
+
+// A PNG whose header claims a size its few bytes never hold.
+QByteArray ClaimedPng(quint32 width, quint32 height)
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    one.save(&buffer, "PNG");
+    const auto put = [&png](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    // The header chunk's CRC-32 over its type and data, so that only the size is wrong.
+    quint32 crc = 0xFFFFFFFF;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= static_cast<quint8>(png[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
+// A text of many copies of one JSON value, as a list.
+QByteArray ManyOf(const QByteArray& value, int count)
+{
+    QByteArray list = "[";
+    list.reserve(value.size() * count + 2);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            list += ',';
+        list += value;
+    }
+    return list + ']';
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestDocumentFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { PictureFile::PrepareDecoders(); }
+    void writeThenRead();
+    void underlayFileStaysInItsFolder();
+    void hostileIsRefused_data();
+    void hostileIsRefused();
+    void hugeListsAreRefusedQuickly_data();
+    void hugeListsAreRefusedQuickly();
+};
+
+void TestDocumentFile::writeThenRead()
+{
+    const DrawingDocument d = Sample();
+    const QByteArray bytes = DocumentFile::Write(d);
+    const std::optional<DrawingDocument> back = DocumentFile::Read(bytes);
+    QVERIFY(back);
+    QCOMPARE(DocumentFile::Write(*back), bytes);
+    QCOMPARE(DocumentFile::Rebuild(*back), DocumentFile::Rebuild(d));
+    const VectorShadow& s = back->shadow;
+    QCOMPARE(s.Runs().size(), size_t{2});
+    QCOMPARE(s.Runs()[0].clip, QSize(50, 40));
+    QCOMPARE(s.Runs()[1].run.angleStep, CurveAngleStep(16, kPenDivisor));
+    QCOMPARE(s.Runs()[1].turns[0].width, int16_t{4});
+    QVERIFY(s.UnderlayKept());
+    QCOMPARE(s.Underlay().size(), QSize(30, 20));
+    QCOMPARE(back->settings.centerX, -5);
+    QVERIFY(back->fileName.isEmpty());
+    // A person can read it: the format's name and version come first in its text.
+    QVERIFY(bytes.contains("\"format\": \"tesmar-gyrano-drawing\""));
+    QVERIFY(bytes.contains("\"version\": 1"));
+
+    // Recovery keeps the name as well.
+    DrawingDocument named = d;
+    named.fileName = QStringLiteral("/home/somebody/picture.jpg");
+    named.hasFileName = true;
+    DocumentFile::WriteOptions options;
+    options.withFileName = true;
+    const std::optional<DrawingDocument> recovered = DocumentFile::Read(DocumentFile::Write(named, options));
+    QVERIFY(recovered);
+    QCOMPARE(recovered->fileName, named.fileName);
+    QVERIFY(recovered->hasFileName);
+}
+
+void TestDocumentFile::hostileIsRefused_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QByteArray>("raw"); // used instead when not empty
+    const auto raw = [](const char* text) { return QByteArray(text); };
+    const Edit none = [](QJsonObject&) {};
+    QTest::newRow("broken syntax") << none << raw("{\"format\": \"tesmar-gyrano-drawing\", [");
+    QTest::newRow("not an object") << none << raw("[1, 2, 3]");
+    QTest::newRow("NaN") << none << raw("{\"format\": \"tesmar-gyrano-drawing\", \"version\": NaN}");
+    QTest::newRow("another format") << Edit([](QJsonObject& o) {
+        o.insert(QLatin1String("format"), QLatin1String("x"));
+    }) << QByteArray();
+    QTest::newRow("a later version") << Edit([](QJsonObject& o) { o.insert(QLatin1String("version"), 2); })
+                                     << QByteArray();
+    QTest::newRow("version as text") << Edit([](QJsonObject& o) { o.insert(QLatin1String("version"), "1"); })
+                                     << QByteArray();
+    QTest::newRow("no settings") << Edit([](QJsonObject& o) { o.remove(QLatin1String("settings")); }) << QByteArray();
+    QTest::newRow("radius as text") << RunField("firstRadius", "50") << QByteArray();
+    QTest::newRow("radius with a fraction") << RunField("firstRadius", 50.5) << QByteArray();
+    QTest::newRow("radius huge") << RunField("firstRadius", 1e300) << QByteArray();
+    QTest::newRow("second radius 0") << RunField("secondRadius", 0) << QByteArray();
+    QTest::newRow("a step no run takes") << RunField("angleStep", 0.5) << QByteArray();
+    QTest::newRow("a step of the other mode")
+        << RunField("angleStep", double(CurveAngleStep(12, kPenDivisor))) << QByteArray();
+    QTest::newRow("colour beyond 24 bits") << RunField("penColor", 0x1000000) << QByteArray();
+    QTest::newRow("clip beyond the canvas") << RunField("clip", QJsonArray{61, 40}) << QByteArray();
+    QTest::newRow("turn beyond the curve's") << RunField("turns", QJsonArray{QJsonArray{17, 0, 0, 1}}) << QByteArray();
+    QTest::newRow("turn of three numbers") << RunField("turns", QJsonArray{QJsonArray{1, 0, 0}}) << QByteArray();
+    QTest::newRow("a run without turns") << RunField("turns", QJsonArray{}) << QByteArray();
+    QTest::newRow("centre far away") << RunField("turns", QJsonArray{QJsonArray{1, 1e9, 0, 1}}) << QByteArray();
+    QTest::newRow("pen wider than any") << RunField("turns", QJsonArray{QJsonArray{1, 0, 0, 10000}}) << QByteArray();
+    QTest::newRow("canvas over the side limit") << CanvasField("size", QJsonArray{40000, 10}) << QByteArray();
+    QTest::newRow("canvas over the pixel limit") << CanvasField("size", QJsonArray{32768, 32768}) << QByteArray();
+    QTest::newRow("canvas of no width") << CanvasField("size", QJsonArray{0, 10}) << QByteArray();
+    QTest::newRow("underlay larger than the canvas") << Underlay(QImage(61, 10, QImage::Format_RGB32)) << QByteArray();
+    QTest::newRow("underlay claiming the pixel limit and more") << CanvasField(
+        "underlay", QJsonObject{{QLatin1String("png"), QString::fromLatin1(ClaimedPng(30000, 30000).toBase64())},
+                                {QLatin1String("kept"), true}}) << QByteArray();
+    QTest::newRow("underlay that is no PNG") << CanvasField(
+        "underlay", QJsonObject{{QLatin1String("png"), QStringLiteral("Qk0=")}, {QLatin1String("kept"), true}})
+                                             << QByteArray();
+    QTest::newRow("underlay in a file, outside recovery") << CanvasField(
+        "underlay", QJsonObject{{QLatin1String("file"), QStringLiteral("p.png")}, {QLatin1String("kept"), true}})
+                                                          << QByteArray();
+    QTest::newRow("underlay not base64") << CanvasField(
+        "underlay", QJsonObject{{QLatin1String("png"), QStringLiteral("!!!")}, {QLatin1String("kept"), true}})
+                                         << QByteArray();
+}
+
+void TestDocumentFile::underlayFileStaysInItsFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("state"));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(0xFF102030);
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("p.png"))));
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("state/p.png"))));
+    DocumentFile::ReadOptions options;
+    options.folder = dir.filePath(QStringLiteral("state"));
+    for (const char* name : {"p.png", "../p.png", "/tmp/p.png", ".p.png", ""}) {
+        QJsonObject o = SampleJson();
+        CanvasField("underlay",
+                    QJsonObject{{QLatin1String("file"), QString::fromLatin1(name)}, {QLatin1String("kept"), true}})(o);
+        const std::optional<DrawingDocument> d = DocumentFile::Read(Bytes(o), nullptr, options);
+        QCOMPARE(bool(d), std::strcmp(name, "p.png") == 0);
+        if (d)
+            QCOMPARE(d->shadow.Underlay(), picture);
+    }
+}
+
+void TestDocumentFile::hostileIsRefused()
+{
+    QFETCH(Edit, edit);
+    QFETCH(QByteArray, raw);
+    QJsonObject o = SampleJson();
+    QVERIFY(DocumentFile::Read(Bytes(o)));
+    edit(o);
+    QString error;
+    QVERIFY(!DocumentFile::Read(raw.isEmpty() ? Bytes(o) : raw, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestDocumentFile::hugeListsAreRefusedQuickly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QJsonObject sample = SampleJson();
+    const QByteArray head = Bytes(sample).chopped(1);
+    const QByteArray run = Bytes(sample.value(QLatin1String("runs")).toArray().at(0).toObject());
+    QJsonObject one = sample.value(QLatin1String("runs")).toArray().at(0).toObject();
+    one.remove(QLatin1String("turns"));
+    const QByteArray runHead = Bytes(one).chopped(1);
+    // Later keys replace earlier ones: the lists below are what the reader sees.
+    QTest::newRow("millions of values") << head + ",\"runs\":" + ManyOf(run, 150000) + "}";
+    QTest::newRow("more runs than allowed") << head + ",\"runs\":" + ManyOf(run, int(DocumentFile::kMaxRuns) + 1) + "}";
+    QTest::newRow("more turns than allowed") << head + ",\"runs\":[" + runHead + ",\"turns\":"
+                                                    + ManyOf("[1,30,20,1]", int(DocumentFile::kMaxTurns) + 1) + "}]}";
+    QTest::newRow("turns within the count, points beyond")
+        << head + ",\"runs\":" + ManyOf(runHead + ",\"turns\":" + ManyOf("[1,30,20,1]", 1000) + "}", 200) + "}";
+    QTest::newRow("too large") << QByteArray(DocumentFile::kMaxFileBytes + 1, ' ');
+}
+
+// Refused before any drawing, in a time nobody waits for (CPU time, with a wide margin
+// for sanitizer builds).
+void TestDocumentFile::hugeListsAreRefusedQuickly()
+{
+    QFETCH(QByteArray, bytes);
+    const std::clock_t start = std::clock();
+    QVERIFY(!DocumentFile::Read(bytes));
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    QVERIFY2(seconds < 5, qPrintable(QString::number(seconds)));
+}
+
+QTEST_MAIN(TestDocumentFile)
+#include "tst_documentfile.moc"
