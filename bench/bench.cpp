@@ -5,6 +5,7 @@
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
 #include "canvas/DocumentFile.h"
+#include "canvas/PictureBox.h"
 #include "canvas/VectorExport.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
@@ -15,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/Recovery.h"
+#include "platform/UserChoices.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -27,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -345,6 +348,13 @@ void SetLargestRun(frmMain& f)
     f.HScroll1->setValue(1);
 }
 
+// Lets the outline of new settings finish before a run is timed, so that it takes no core from it.
+void SettleOutline(frmMain& f)
+{
+    while (f.OutlineWork().Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // In a child process on the platform its environment names: the largest run, shown.
 int DisplayRun(int argc, char* argv[])
 {
@@ -354,6 +364,7 @@ int DisplayRun(int argc, char* argv[])
     frmMain& f = StartMainWindow();
     SetLargestRun(f);
     WaitIdle();
+    SettleOutline(f);
     const Figure run = MeasureShownRun(f);
     std::printf("%s %.3f %.3f %.3f %s\n", kDisplayRunArgument, run.median, run.min, run.max,
                 qPrintable(QGuiApplication::platformName()));
@@ -393,9 +404,10 @@ struct Paired {
     Figure ratio; // of each repetition to the mean of the floors just before and after it
 };
 
-// Work timed between two floors, kReps times after a warm-up; prepare runs untimed before each.
-Paired MeasurePairedWork(int reps, const std::function<void()>& prepare, const std::function<void()>& work, int width,
-                         int height, const std::function<void(QImage&)>& draw)
+// Each repetition of measure set against the mean of the floors just before and after it,
+// reps times after a warm-up.
+Paired PairWithFloor(int reps, int width, int height, const std::function<void(QImage&)>& draw,
+                     const std::function<double()>& measure)
 {
     const auto floorOnce = [&] {
         QImage image = WhiteCanvas(width, height);
@@ -409,10 +421,7 @@ Paired MeasurePairedWork(int reps, const std::function<void()>& prepare, const s
     std::vector<double> floor;
     for (int i = 0; i <= reps; ++i) {
         const double floorMs = floorOnce();
-        prepare();
-        const Clock::time_point start = Clock::now();
-        work();
-        const double runMs = MsSince(start);
+        const double runMs = measure();
         if (i > 0) {
             floor.push_back(floorMs);
             run.push_back(runMs);
@@ -428,8 +437,24 @@ Paired MeasurePairedWork(int reps, const std::function<void()>& prepare, const s
 
 Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
 {
-    return MeasurePairedWork(
-        kReps, [&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); }, width, height, draw);
+    return PairWithFloor(kReps, width, height, draw, [&] {
+        f.cmdClear_Click();
+        const Clock::time_point start = Clock::now();
+        f.cmdStart->click();
+        return MsSince(start);
+    });
+}
+
+// Work timed between two floors, reps times after a warm-up; prepare runs untimed before each.
+Paired MeasurePairedWork(int reps, const std::function<void()>& prepare, const std::function<void()>& work, int width,
+                         int height, const std::function<void(QImage&)>& draw)
+{
+    return PairWithFloor(reps, width, height, draw, [&] {
+        prepare();
+        const Clock::time_point start = Clock::now();
+        work();
+        return MsSince(start);
+    });
 }
 
 // What the largest run records: its parameters once and each of its 80 turns about
@@ -452,7 +477,43 @@ void SetCanvas(frmMain& f, int width, int height, int cx, int cy)
         s->SetGeometryPixels(QRect(s->GeometryPixels().topLeft(), QSize(width + border, height + border)));
     App().CenterX = cx;
     App().CenterY = cy;
+    f.UpdateOutline();
     WaitIdle();
+    SettleOutline(f);
+}
+
+// From a change of the bar to the outline of the new value painted on the canvas.
+double OutlineLatencyMs(frmMain& f, QScrollBar* bar, int value)
+{
+    const Clock::time_point start = Clock::now();
+    bar->setValue(value);
+    const OutlineSettings wanted = f.CurrentOutlineSettings();
+    for (;;) {
+        const CurveOutline* shown = f.OutlineOnCanvas();
+        if (shown && shown->settings == wanted && f.PicBox->OutlinePaints() > 0)
+            return MsSince(start);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// The bar moved back and forth between two values that leave the number of points alone.
+Figure MeasureOutline(frmMain& f, QScrollBar* bar, int a, int b)
+{
+    std::vector<double> ms;
+    for (int i = 0; i <= kReps; ++i) {
+        const double t = OutlineLatencyMs(f, bar, i % 2 == 0 ? a : b);
+        if (i > 0)
+            ms.push_back(t);
+    }
+    return Summarise(ms);
+}
+
+// As MeasureOutline, each repetition set against the floors just before and after it.
+Paired MeasureOutlinePaired(frmMain& f, QScrollBar* bar, int a, int b, int width, int height,
+                            const std::function<void(QImage&)>& draw)
+{
+    int i = 0;
+    return PairWithFloor(kReps, width, height, draw, [&] { return OutlineLatencyMs(f, bar, i++ % 2 == 0 ? a : b); });
 }
 
 struct Verdicts {
@@ -469,6 +530,13 @@ struct Verdicts {
         const bool met = value <= target;
         ratiosMet = ratiosMet && met;
         std::printf("%s: %.2f (target %g) %s\n", label, value, target, met ? "met" : "MISSED");
+    }
+    // A bound in milliseconds that counts in the exit code like a ratio.
+    void Latency(const char* label, double value, double target)
+    {
+        const bool met = value <= target;
+        ratiosMet = ratiosMet && met;
+        std::printf("%s: %.2f ms (target %g) %s\n", label, value, target, met ? "met" : "MISSED");
     }
     void Limit(const char* label, double value, const char* unit, double target)
     {
@@ -540,6 +608,10 @@ int main(int argc, char* argv[])
     mdlConst::PrepareApplication();
     const double appMs = MsSince(appStart);
     AnswerEveryDialog();
+    // The user's own choices stay out: the outline is on, as after a fresh install.
+    QTemporaryDir userChoices;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userChoices.path());
+    UserChoices::SetShowOutline(true);
     Clock::time_point windowStart = Clock::now();
     StartMainWindow();
     const double firstWindowMs = MsSince(windowStart);
@@ -554,11 +626,18 @@ int main(int argc, char* argv[])
     frmMain& f = MainForm();
     const double residentAtStart = ResidentMiB();
 
+    // The settings a run takes right after start-up: GraphicLevel 1, 16 turns.
+    const Figure startupOutline = MeasureOutline(f, f.HScroll4, 11, 10);
     std::printf("\nThe run, cmdStart clicked on the main window (offscreen)\n");
     verdicts.Check("the default canvas is 461x269 about (232, 136)",
                    f.Pic1().InnerWidthPixels() == kDefaultWidth && f.Pic1().InnerHeightPixels() == kDefaultHeight
                        && App().CenterX == kDefaultCentreX && App().CenterY == kDefaultCentreY);
     SetLargestRun(f);
+    const Paired largestOutline
+        = MeasureOutlinePaired(f, f.HScroll4, kd - 1, kd, kDefaultWidth, kDefaultHeight,
+                               [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); });
+    f.HScroll4->setValue(kd);
+    SettleOutline(f);
 
     TurnOffsetRing::SetWorkersForRun(0);
     pinned.emplace(cpu);
@@ -568,11 +647,13 @@ int main(int argc, char* argv[])
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     f.Text1->setText(QStringLiteral("9"));
+    SettleOutline(f);
     const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight,
                                         [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
     PrintFigure("pen width 9, default canvas, one thread", penRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));
+    SettleOutline(f);
 
     pinned.reset();
     TurnOffsetRing::SetWorkersForRun(-1);
@@ -607,6 +688,7 @@ int main(int argc, char* argv[])
     std::vector<double> times;
     for (const int level : {16, 8, 4, 2, 1}) {
         f.HScroll1->setValue(level);
+        SettleOutline(f);
         const Figure run = MeasureRun(f);
         points.push_back(static_cast<double>(FloorPointCount(level, 11520)));
         times.push_back(run.median);
@@ -649,8 +731,9 @@ int main(int argc, char* argv[])
     const DrawingDocument largest = f.CurrentDocument();
     const QByteArray largestCanvas = Digest(f.Pic1().PersistentImage());
     pinned.emplace(cpu);
-    const Paired rebuild = MeasurePairedWork(kReps, [&] { f.cmdClear_Click(); }, [&] { f.OpenDocument(largest); }, kBig, kBig,
-                                             [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    const Paired rebuild = MeasurePairedWork(
+        kReps, [&] { f.cmdClear_Click(); }, [&] { f.OpenDocument(largest); }, kBig, kBig,
+        [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     pinned.reset();
     PrintFigure("the largest drawing rebuilt from its document", rebuild.run);
     verdicts.Check("its Pic1 equals the drawing's", Digest(f.Pic1().PersistentImage()) == largestCanvas);
@@ -674,6 +757,10 @@ int main(int argc, char* argv[])
     PrintFigure("  every later write", pictureWrite);
     recovery.Finish();
     std::printf("  (peak after the rebuild and the recovery writes: %.0f MiB)\n", PeakMiB());
+    std::printf("\nThe outline, from a bar moved to the outline painted on the canvas (offscreen, %d workers)\n",
+                workers);
+    PrintFigure("start-up settings (16 turns, GraphicLevel 1)", startupOutline);
+    PrintFigure("largest run, default canvas", largestOutline.run);
 
     std::printf("\n");
     const struct {
@@ -707,6 +794,11 @@ int main(int argc, char* argv[])
         std::printf("real display ratio: not measured (%s)\n", qEnvironmentVariableIsEmpty("DISPLAY")
                                                                    ? "no display; run under xvfb-run -a"
                                                                    : "the display run did not finish");
+    verdicts.Latency("outline latency, start-up settings", startupOutline.median, 16);
+    verdicts.Ratio("outline latency, largest run", largestOutline.ratio.median, 0.6);
+    std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
+                largestOutline.ratio.min, largestOutline.ratio.max, pixelFloor.time.median,
+                largestOutline.run.median / pixelFloor.time.median);
     std::printf("  (toolkit %.1f ms once; the main window shown and idle: first %.1f ms, then median %.1f, min %.1f, "
                 "max %.1f)\n",
                 appMs, firstWindowMs, window.median, window.min, window.max);

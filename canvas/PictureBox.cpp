@@ -61,6 +61,36 @@ void PictureBox::paintEvent(QPaintEvent* event)
     const QRect area = event->rect().intersected(outer.adjusted(b, b, -b, -b));
     if (!area.isEmpty())
         painter.drawImage(area, m_surface.PersistentImage(), area.translated(-b, -b));
+    if (m_outline.isNull())
+        return;
+    // Over the drawing area only, never over the border.
+    const QRect shown = area.intersected(OutlineArea());
+    if (!shown.isEmpty())
+        painter.drawImage(shown, m_outline, shown.translated(-OutlineArea().topLeft()));
+    ++m_outlinePaints;
+}
+
+QRect PictureBox::OutlineArea() const
+{
+    const int b = m_surface.BorderPixels();
+    return QRect(m_outlineOrigin + QPoint(b, b), m_outline.size());
+}
+
+void PictureBox::SetOutline(const QImage& image, QPoint origin)
+{
+    if (!m_outline.isNull())
+        update(OutlineArea());
+    m_outline = image;
+    m_outlineOrigin = origin;
+    m_outlinePaints = 0;
+    if (!m_outline.isNull())
+        update(OutlineArea());
+}
+
+void PictureBox::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    Q_EMIT MouseLeave();
 }
 
 void PictureBox::SetMousePointer(int16_t pointer)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -28,6 +29,15 @@ public:
     const QCursor& MouseIcon() const { return m_mouseIcon; }
     void SetMouseIcon(const QCursor& icon);
 
+    // A picture shown over the drawing area and never part of the surface: image's
+    // top-left at origin, in the surface's pixels. An empty image shows nothing.
+    void SetOutline(const QImage& image, QPoint origin);
+    void ClearOutline() { SetOutline(QImage(), QPoint()); }
+    const QImage& OutlineImage() const { return m_outline; }
+    QPoint OutlineOrigin() const { return m_outlineOrigin; }
+    // Paint events since the outline was last set: above 0, it is on screen.
+    quint64 OutlinePaints() const { return m_outlinePaints; }
+
 Q_SIGNALS:
     // Pointer events in the surface's pixels, from the top-left of its drawing area.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pixels);
@@ -35,21 +45,28 @@ Q_SIGNALS:
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pixels);
     // A left press and release on the box.
     void Click();
+    // The pointer has left the box.
+    void MouseLeave();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void FollowGeometry();
     QPointF ToSurface(const QPointF& widgetPos) const;
 
     void ApplyPointer();
+    QRect OutlineArea() const;
 
     PictureSurface& m_surface;
     int16_t m_mousePointer = kPointerDefault;
     QCursor m_mouseIcon;
     bool m_leftPressed = false;
+    QImage m_outline;
+    QPoint m_outlineOrigin;
+    quint64 m_outlinePaints = 0;
 };

@@ -186,8 +186,13 @@ void PictureSurface::SetScaleHeight(float height)
 void PictureSurface::SetDrawWidth(int16_t width)
 {
     m_drawWidth = std::max<int16_t>(width, 1);
-    m_dot.clear();
-    const int w = m_drawWidth;
+    m_dot = DotRowsFor(m_drawWidth);
+}
+
+std::vector<PictureSurface::DotRow> PictureSurface::DotRowsFor(int16_t width)
+{
+    std::vector<DotRow> dot;
+    const int w = std::max<int16_t>(width, 1);
     const double half = w / 2.0;
     const int origin = w / 2;
     for (int j = 0; j < w; ++j) {
@@ -202,8 +207,9 @@ void PictureSurface::SetDrawWidth(int16_t width)
             }
         }
         if (x1 <= x2)
-            m_dot.push_back({j - origin, x1, x2});
+            dot.push_back({j - origin, x1, x2});
     }
+    return dot;
 }
 
 double PictureSurface::ToPixelX(float x) const

@@ -124,6 +124,8 @@ public:
         int x2;
     };
     const std::vector<DotRow>& DotRows() const { return m_dot; }
+    // The rows of the dot PSet draws at this DrawWidth.
+    static std::vector<DotRow> DotRowsFor(int16_t width);
     // Whether PSet centres and clips its dots here exactly as it does on other.
     bool DotsAsOn(const PictureSurface& other) const
     {

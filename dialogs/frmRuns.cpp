@@ -175,6 +175,8 @@ void frmRuns::cmdUse_Click()
     main.Text1->setText(QString::number(run.penWidth));
     App().CenterX = run.centreX;
     App().CenterY = run.centreY;
+    // The centre has no change signal: the outline is told, so that it shows the run at once.
+    main.UpdateOutline();
 }
 
 void frmRuns::cmdClose_Click()

@@ -142,6 +142,7 @@ frmMain::frmMain()
     ConnectCanvas();
     ConnectShadow();
     ConnectRecovery();
+    ConnectOutline();
     SetAccessibleNames();
     SetKeyboardOrder();
 }
@@ -150,6 +151,8 @@ frmMain::~frmMain()
 {
     if (m_cancelExport)
         m_cancelExport();
+    // No outline arrives for widgets that are gone.
+    m_outline.reset();
     // Widgets that show surfaces go before the surfaces they show.
     delete m_client;
     m_client = nullptr;
@@ -392,6 +395,7 @@ void frmMain::frmMain_Load()
         s->SetHeight(frameHeight);
     }
     m_loaded = true;
+    UpdateOutline();
 }
 
 void frmMain::frmMain_Activate()
@@ -522,4 +526,5 @@ void frmMain::frmMain_Paint()
 {
     m_Pic.Refresh();
     m_Pic.PaintPicture(m_Pic1.PersistentImage(), 0, 0);
+    UpdateOutline();
 }

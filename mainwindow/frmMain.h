@@ -4,6 +4,7 @@
 
 #include "canvas/PictureSurface.h"
 #include "core/DrawingDocument.h"
+#include "core/CurveOutline.h"
 #include "core/VectorShadow.h"
 #include "core/mdlGyrano.h"
 
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -106,6 +109,7 @@ public:
     void mnuHelpAbout_Click();
     void mnuRefreshRefresh_Click();
     void mnuRefresPos_Click();
+    void mnuToolsShowOutline_Click();
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar1_ButtonMenuClick(const QString& key);
 
@@ -143,6 +147,15 @@ public:
     // At start-up: a drawing left by a copy that did not close is offered back; true
     // when it was restored.
     bool OfferRecovery();
+    // The outline of the next run, shown over the visible canvas and never drawn into it.
+    // Asks for it again when anything it depends on has changed; cheap when nothing has.
+    void UpdateOutline();
+    // What the next run would draw now; the pointer stands in for the centre while
+    // New position waits for its click.
+    OutlineSettings CurrentOutlineSettings() const;
+    OutlineComputer& OutlineWork() { return *m_outline; }
+    // The outline the canvas shows now, or null.
+    const CurveOutline* OutlineOnCanvas() const;
 
     // Controls, named as designed.
     QPushButton* cmdStart = nullptr;
@@ -190,6 +203,7 @@ public:
     QAction* mnutoolsPositionCenter = nullptr;
     QAction* mnuToolsResize = nullptr;
     QAction* mnuToolsReport = nullptr;
+    QAction* mnuToolsShowOutline = nullptr;
     QAction* mnuHelpAbout = nullptr;
     QMenu* mnurefresh = nullptr;
     QAction* mnuRefreshRefresh = nullptr;
@@ -245,6 +259,11 @@ private:
     void RestoreSnapshot(const PictureSurface& from);
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
     void SetCaption();
+    void ConnectOutline();
+    void ShowOutline(const CurveOutline& outline);
+    void HideOutlineForRun();
+    void ShowOutlineAfterRun();
+    void FollowPointerWithOutline(float x, float y);
 
     PictureSurface m_Pic;
     PictureSurface m_Pic1;
@@ -273,6 +292,11 @@ private:
     bool m_placed = false;
     QSize m_startFrame;
     QSize m_startSize;
+    std::unique_ptr<OutlineComputer> m_outline;
+    std::optional<OutlineSettings> m_outlineRequested;
+    std::optional<CurveOutline> m_outlineShown;
+    std::optional<QPoint> m_pointerCentre;
+    bool m_runDrawing = false;
 };
 
 // The one main window, created on first use.

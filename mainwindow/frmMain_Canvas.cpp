@@ -96,6 +96,8 @@ void frmMain::Pic_MouseDown(int button, int, float x, float y)
         app.CenterX = ToNearest(ScaleX(x, m_Pic.ScaleMode(), MeasurementUnits::kPixels));
         app.CenterY = ToNearest(ScaleY(y, m_Pic.ScaleMode(), MeasurementUnits::kPixels));
         DrawingChanged();
+        m_pointerCentre.reset();
+        UpdateOutline();
     }
 }
 
@@ -109,6 +111,7 @@ void frmMain::Pic_MouseMove(int button, int, float x, float y)
     const int16_t pointer = app.NewPositionMode != kFalse ? PictureBox::kPointerCross : PictureBox::kPointerCustom;
     if (PicBox->MousePointer() != pointer)
         PicBox->SetMousePointer(pointer);
+    FollowPointerWithOutline(x, y);
     if (button != kLeftButton)
         return;
 
@@ -156,6 +159,22 @@ void frmMain::mnutoolsPositionCenter_Click()
     App().CenterX = ToNearest(ScaleX(m_Pic.ScaleWidth() / 2, mode, MeasurementUnits::kPixels));
     App().CenterY = ToNearest(ScaleY(m_Pic.ScaleHeight() / 2, mode, MeasurementUnits::kPixels));
     DrawingChanged();
+    UpdateOutline();
+}
+
+void frmMain::FollowPointerWithOutline(float x, float y)
+{
+    // Where a click now would put the centre, computed as the click computes it.
+    std::optional<QPoint> centre;
+    if (App().NewPositionMode != kFalse) {
+        const int16_t mode = m_Pic.ScaleMode();
+        centre = QPoint(ToNearest(ScaleX(x, mode, MeasurementUnits::kPixels)),
+                        ToNearest(ScaleY(y, mode, MeasurementUnits::kPixels)));
+    }
+    if (centre == m_pointerCentre)
+        return;
+    m_pointerCentre = centre;
+    UpdateOutline();
 }
 
 void frmMain::mnuRefreshRefresh_Click()

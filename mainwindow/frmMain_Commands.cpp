@@ -86,6 +86,10 @@ void frmMain::BuildMenus()
     mnuToolsResize = MenuItem(mnuTools, QStringLiteral("Resi&ze..."));
     mnuTools->addSeparator();
     mnuToolsReport = MenuItem(mnuTools, QStringLiteral("Save re&port"));
+    mnuTools->addSeparator();
+    // "o" belongs to Position.
+    mnuToolsShowOutline = MenuItem(mnuTools, QStringLiteral("Show out&line"));
+    mnuToolsShowOutline->setCheckable(true);
 
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpAbout = MenuItem(mnuHelp, QStringLiteral("&About"), QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -214,6 +218,7 @@ void frmMain::cmdStart_Click()
     cmdStart->setText(QStringLiteral("Stop"));
     const int16_t width = m_Pic.DrawWidth();
     m_Pic.SetAutoRedraw(false);
+    HideOutlineForRun();
     if (width == 1)
         mdlGyrano::DrawCurvePixels(*this);
     else
@@ -245,6 +250,7 @@ void frmMain::cmdStart_Click()
     m_Pic1.SetScaleMode(PictureSurface::kScaleTwips);
     EnUndo(true);
     DrawingChanged();
+    ShowOutlineAfterRun();
 }
 
 void frmMain::cmdClear_Click()
@@ -553,6 +559,7 @@ void frmMain::mnuToolsRuns_Click()
 void frmMain::mnuToolsPositionCustom_Click()
 {
     ShowCustomPosDialog(this);
+    UpdateOutline();
 }
 
 void frmMain::mnuToolsResize_Click()

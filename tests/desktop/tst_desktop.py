@@ -326,6 +326,14 @@ class Desktop:
         return picture
 
 
+def write_choices(env, show_outline):
+    """The choices the program remembers, written where it reads them at start-up."""
+    folder = os.path.join(env["XDG_CONFIG_HOME"], "tesmar-gyrano")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "tesmar-gyrano.conf"), "w") as f:
+        f.write(f"[General]\nShowOutline={'true' if show_outline else 'false'}\n")
+
+
 def wait_until(condition, seconds, what):
     deadline = time.monotonic() + seconds
     while True:
@@ -453,12 +461,10 @@ class Session:
             raise
         return state["shot"]
 
-    def run(self):
-        self.log(f"display {self.d.env['DISPLAY']}")
-        app_log = open(os.path.join(self.out_dir, "program.log"), "w")
-        self.app = subprocess.Popen([self.exe], cwd=self.work, env=self.d.env, stdout=app_log, stderr=app_log)
-        self.d.processes.append(self.app)
-        self.d.program_pid = self.app.pid
+    def start_plain(self, log_name="program.log"):
+        """Starts the program without arguments and waits for both windows; returns the first
+        screenshot."""
+        self.launch(None, log_name)
 
         # 1. Both windows mapped, with their captions.
         def both():
@@ -480,11 +486,22 @@ class Session:
             found["row"] = next((row for row in range(y, y + h) if shot.at(x + 4, row) == band), None)
             return found["row"] is not None
         wait_until(band_shown, 30, "the left band to be painted")
-        shot = found["shot"]
-        shot.save_png(os.path.join(self.out_dir, "01-started.png"))
         self.menu_height = found["row"] - y - px(LEFT_BAND_TOP)
         self.log(f"main window client {w}x{h} at {x},{y}; menu bar {self.menu_height} px")
         self.note_other_windows()
+        return found["shot"]
+
+    def play(self):
+        self.run()
+        self.run_with_files()
+
+    def run(self):
+        self.log(f"display {self.d.env['DISPLAY']}")
+        # The canvas is checked pixel for pixel here; the outline over it has a test of its own.
+        write_choices(self.d.env, show_outline=False)
+        shot = self.start_plain()
+        shot.save_png(os.path.join(self.out_dir, "01-started.png"))
+        x, y, w, h = self.d.geometry(self.main)
 
         # 2. One step of the graphic-level bar: a click on its left arrow (the Colors window may
         # cover the right one). The first status panel, empty until then, shows the new level.
@@ -626,10 +643,10 @@ class Session:
         self.log("closed with status 0; the picture saved on closing holds both curves")
 
     def launch(self, argument, log_name):
-        """Starts the program with one command-line argument."""
+        """Starts the program with one command-line argument, or none."""
         app_log = open(os.path.join(self.out_dir, log_name), "w")
-        self.app = subprocess.Popen([self.exe, argument], cwd=self.work, env=self.d.env, stdout=app_log,
-                                    stderr=app_log)
+        self.app = subprocess.Popen([self.exe] + ([argument] if argument else []), cwd=self.work, env=self.d.env,
+                                    stdout=app_log, stderr=app_log)
         self.d.processes.append(self.app)
         self.d.program_pid = self.app.pid
 
@@ -717,9 +734,9 @@ class Session:
         self.log("a file that is no picture was refused with a message; the new picture stayed")
 
 
-def main():
+def main(scenario=Session, doc=__doc__):
     if len(sys.argv) != 3:
-        print(__doc__)
+        print(doc)
         return 2
     exe, out_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = [t for t in TOOLS if shutil.which(t) is None]
@@ -734,9 +751,7 @@ def main():
     desktop = Desktop(out_dir)
     try:
         desktop.start()
-        session = Session(desktop, exe, out_dir)
-        session.run()
-        session.run_with_files()
+        scenario(desktop, exe, out_dir).play()
     except Exception as failure:  # a tool that hangs or breaks fails the test like a wrong pixel
         print(f"FAILED: {failure}")
         try:

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPrinter>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <QImage>
 #include <QList>
@@ -58,11 +60,20 @@ struct MainWindowFixture {
     // Answers each update of a progress dialog: true presses Cancel.
     std::function<bool(int permille)> progressAnswer;
 
+    // The user's own choices never reach a test, nor a test's the user: QSettings keeps
+    // them in a folder of this process's own, the same for every start-up within it.
+    static void IsolateUserChoices()
+    {
+        static QTemporaryDir folder;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    }
+
     // Starts as the program does, with these command-line arguments after its name;
     // firstAnswers go to the boxes start-up itself shows.
     frmMain& StartUp(const QStringList& arguments = {}, const QList<int>& firstAnswers = {})
     {
         TearDown();
+        IsolateUserChoices();
         answers = firstAnswers;
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
             boxes << r;

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "core/CurveOutline.h"
+#include "core/TurnOffsetRing.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+OutlineSettings Largest()
+{
+    OutlineSettings s;
+    s.firstRadius = 149;
+    s.secondRadius = 80;
+    s.innerOffset = 30;
+    s.graphicLevel = 1;
+    s.penWidth = 1;
+    s.centreX = 400;
+    s.centreY = 400;
+    s.canvasWidth = 800;
+    s.canvasHeight = 800;
+    s.colour = qRgb(0, 0xE5, 0xFF);
+    return s;
+}
+
+} // namespace
+
+class TestCurveOutline : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { TurnOffsetRing::SetWorkersForRun(-1); }
+    void workersChangeNoPixel_data();
+    void workersChangeNoPixel();
+    void abandonedBetweenTurns();
+    void newestRequestIsTheOneDelivered();
+    void colourStandsApart_data();
+    void colourStandsApart();
+};
+
+void TestCurveOutline::workersChangeNoPixel_data()
+{
+    QTest::addColumn<int>("pen");
+    QTest::newRow("pixels") << 1;
+    QTest::newRow("pen 6") << 6;
+}
+
+void TestCurveOutline::workersChangeNoPixel()
+{
+    QFETCH(int, pen);
+    OutlineSettings s = Largest();
+    s.penWidth = static_cast<int16_t>(pen);
+    s.graphicLevel = 4;
+    TurnOffsetRing::SetWorkersForRun(0);
+    const auto alone = ComputeOutline(s, {});
+    TurnOffsetRing::SetWorkersForRun(2);
+    const auto shared = ComputeOutline(s, {});
+    QVERIFY(alone && shared);
+    QCOMPARE(shared->origin, alone->origin);
+    QCOMPARE(shared->image, alone->image);
+    // The whole curve lies inside the part of the canvas the image covers, none of it on its edge.
+    const QImage& image = alone->image;
+    for (int x = 0; x < image.width(); ++x)
+        QVERIFY(qAlpha(image.pixel(x, 0)) == 0 && qAlpha(image.pixel(x, image.height() - 1)) == 0);
+    for (int y = 0; y < image.height(); ++y)
+        QVERIFY(qAlpha(image.pixel(0, y)) == 0 && qAlpha(image.pixel(image.width() - 1, y)) == 0);
+}
+
+void TestCurveOutline::abandonedBetweenTurns()
+{
+    int asked = 0;
+    const auto outline = ComputeOutline(Largest(), [&] { return ++asked > 3; });
+    QVERIFY(!outline);
+    // Asked before each turn: it stopped at the fourth of 80.
+    QCOMPARE(asked, 4);
+}
+
+void TestCurveOutline::newestRequestIsTheOneDelivered()
+{
+    OutlineComputer computer;
+    QSignalSpy ready(&computer, &OutlineComputer::Ready);
+    OutlineSettings s = Largest();
+    for (int d = 30; d >= 0; --d) {
+        s.innerOffset = static_cast<int16_t>(d);
+        computer.Request(s);
+    }
+    QVERIFY(computer.Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!computer.Busy(), 60000);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).value<CurveOutline>().settings, s);
+
+    // Cancelled, nothing arrives.
+    s.innerOffset = 12;
+    computer.Request(s);
+    computer.Cancel();
+    QVERIFY(!computer.Busy());
+    QTest::qWait(300);
+    QCOMPARE(ready.count(), 1);
+}
+
+void TestCurveOutline::colourStandsApart_data()
+{
+    QTest::addColumn<OleColor>("pen");
+    QTest::addColumn<OleColor>("background");
+    QTest::newRow("black on white") << OleColor{0} << OleColor{0xFFFFFF};
+    QTest::newRow("white on black") << OleColor{0xFFFFFF} << OleColor{0};
+    QTest::newRow("a pen of the first choice") << OleColor{0xFFE500} << OleColor{0xFFFFFF};
+    QTest::newRow("green on pink") << OleColor{0x6BFF7C} << OleColor{0xE68CFF};
+    QTest::newRow("orange on grey") << OleColor{0x3DB3FF} << OleColor{0x808080};
+}
+
+void TestCurveOutline::colourStandsApart()
+{
+    QFETCH(OleColor, pen);
+    QFETCH(OleColor, background);
+    const QRgb c = OutlineColour(pen, background);
+    const auto far = [c](OleColor other) {
+        const QRgb o = OleToRgb(other);
+        return std::abs(qRed(c) - qRed(o)) + std::abs(qGreen(c) - qGreen(o)) + std::abs(qBlue(c) - qBlue(o)) >= 150;
+    };
+    QVERIFY(far(pen));
+    QVERIFY(far(background));
+    // Light: brighter than mid-grey.
+    QVERIFY(qGray(c) > 128);
+}
+
+QTEST_MAIN(TestCurveOutline)
+#include "tst_curveoutline.moc"
