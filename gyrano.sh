@@ -1,39 +1,45 @@
 #!/usr/bin/env bash
 # Builds Tesmar Gyrano on Debian or Ubuntu, installing missing packages first.
-#   ./gyrano.sh run    build and start the program
-#   ./gyrano.sh test   build and run the whole test suite
+#   ./gyrano.sh run [FILE]  build the program and start it, opening FILE
+#   ./gyrano.sh test   build everything and run the whole test suite
 #   ./gyrano.sh test-asan  the same in build-asan/, under AddressSanitizer and UBSan
 #   ./gyrano.sh package         build the Debian package in the build folder and check it with lintian
 #   ./gyrano.sh package-check   the same, then install it into a fresh Debian 12 root and start it there
+#   ./gyrano.sh fresh-check     copy this tree into a fresh Debian 12 root and run the tests there
 # Set GYRANO_BUILD_DIR (GYRANO_ASAN_BUILD_DIR) to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${GYRANO_BUILD_DIR:-$here/build}"
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libcairo2-dev
-          libemf2svg-dev libuemf-dev libwmf-dev libseccomp-dev libfontconfig-dev
-          fonts-urw-base35 fonts-dejavu-core fonts-liberation
-          libxml2-utils w3c-sgml-lib)
-# At run time on a Wayland desktop.
-packages+=(qt6-wayland)
-# The desktop tests: a virtual X server, a window manager, real input and screenshots;
-# a Wayland compositor nested in that server for the Wayland variant.
-packages+=(python3 xvfb xdotool openbox x11-apps x11-utils weston)
 
+# To build the program and its decoding helper.
+build_packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libcairo2-dev
+                libemf2svg-dev libuemf-dev libwmf-dev libseccomp-dev libfontconfig-dev
+                # libwmf's pkg-config file links these, but libwmf-dev does not depend on them.
+                libexpat1-dev libjpeg-dev)
+# What the program needs at run time beyond the libraries it links.
+runtime_packages=(fonts-urw-base35 fonts-dejavu-core fonts-liberation qt6-wayland)
+# Only for the test suite: SVG validation, and the desktop test's virtual X server,
+# window manager, real input and screenshots; a Wayland compositor nested in that
+# server for the Wayland variant.
+test_packages=(libxml2-utils w3c-sgml-lib python3 xvfb xdotool openbox x11-apps x11-utils weston)
 # Only for building and checking the package.
 packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream shared-mime-info)
 
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# install_missing PACKAGE...
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 # A test run under another language (LANG=sv_SE.UTF-8 ./gyrano.sh test) gets that locale generated.
@@ -42,16 +48,17 @@ ensure_locale() {
     case "$want" in "" | C | C.* | POSIX) return 0 ;; esac
     local base="${want%%.*}"
     locale -a 2>/dev/null | grep -qix -- "$base.utf8" && return 0
-    packages+=(locales)
-    install_missing
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" localedef -i "$base" -f UTF-8 "$base.UTF-8" || echo "Could not generate $base.UTF-8" >&2
+    install_missing locales
+    as_root localedef -i "$base" -f UTF-8 "$base.UTF-8" || echo "Could not generate $base.UTF-8" >&2
+}
+
+configure() {
+    # shellcheck disable=SC2086
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-} "$@"
 }
 
 build_all() {
-    # shellcheck disable=SC2086
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-} "$@"
+    configure "$@"
     cmake --build "$build" --parallel
 }
 
@@ -70,37 +77,38 @@ run_tests() {
 
 case "${1:-}" in
 run)
-    install_missing
-    build_all
-    exec "$build/bin/tesmar-gyrano"
+    install_missing "${build_packages[@]}" "${runtime_packages[@]}"
+    configure
+    cmake --build "$build" --parallel --target tesmar-gyrano tesmar-gyrano-decode
+    exec "$build/bin/tesmar-gyrano" "${@:2}"
     ;;
 test)
-    install_missing
+    install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${test_packages[@]}"
     ensure_locale
     build_all
     run_tests
     ;;
 test-asan)
-    install_missing
+    install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${test_packages[@]}"
     build="${GYRANO_ASAN_BUILD_DIR:-$here/build-asan}"
     build_all -DGYRANO_SANITIZE=ON
     run_tests
     ;;
 package)
-    packages+=("${packaging_packages[@]}")
-    install_missing
+    install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${packaging_packages[@]}"
     build_package
     ;;
 package-check)
-    packages+=("${packaging_packages[@]}" debootstrap)
-    install_missing
+    install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${packaging_packages[@]}" debootstrap
     build_package
-    root=()
-    [ "$(id -u)" -ne 0 ] && root=(sudo)
-    "${root[@]}" "$here/packaging/check-install.sh" "$build"
+    as_root "$here/packaging/check-install.sh" "$build"
+    ;;
+fresh-check)
+    install_missing debootstrap
+    as_root "$here/packaging/fresh-check.sh" "$here"
     ;;
 *)
-    echo "usage: $0 run|test|test-asan|package|package-check" >&2
+    echo "usage: $0 run|test|test-asan|package|package-check|fresh-check" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 // Times pictures decoded in this process against a round trip through the
 // decoding helper beside this program, and the whole loader (the picture as
 // Load gets it). Arguments: files or folders.
+#include "bench/Headless.h"
 #include "canvas/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
@@ -55,6 +56,7 @@ QStringList filesOf(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
+    DefaultToOffscreen();
     QGuiApplication app(argc, argv);
     const QStringList files = filesOf(app.arguments().mid(1));
     std::printf("%-60s %10s %12s %12s %12s\n", "file", "pixels", "in process", "helper", "loader");

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 // Peak memory of the whole program around one picture: Load, a run, Undo, Save As.
 // Usage: bench_picturememory PICTURE [OUTPUT.bmp]
+#include "bench/Headless.h"
 #include "core/AppState.h"
 #include "core/mdlConst.h"
 #include "mainwindow/frmMain.h"
@@ -49,7 +50,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s PICTURE [OUTPUT.bmp]\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    DefaultToOffscreen();
     QApplication app(argc, argv);
     const QString picture = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 // Memory of the vector shadow after the largest run, and the time each export takes.
+#include "bench/Headless.h"
 #include "canvas/VectorExport.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@ double CpuMs()
 
 int main(int argc, char* argv[])
 {
+    DefaultToOffscreen();
     QGuiApplication app(argc, argv);
     // What the largest run (R 149, r 80, d 30, level 1, pen width 1) records: its
     // parameters once and each of its 80 turns about the default centre.

@@ -3,10 +3,10 @@
 # the installed program starts headless and finds the files it reads beside itself.
 #   packaging/check-install.sh BUILD_DIR
 # BUILD_DIR holds the package (cpack -G DEB) and bin/tst_programfolder. Needs root and
-# debootstrap; downloads nothing but Debian packages. The bare root is made once and kept
-# in GYRANO_CHROOT_CACHE; every check runs in a fresh copy of it.
+# debootstrap; downloads nothing but Debian packages. The root is made by debian-root.sh.
 set -euo pipefail
-[ "$(id -u)" -eq 0 ] || { echo "$0 needs root (debootstrap, chroot, mount)" >&2; exit 1; }
+# shellcheck source=packaging/debian-root.sh
+source "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
 
 build="$(realpath "${1:?usage: $0 BUILD_DIR}")"
 shopt -s nullglob
@@ -14,38 +14,8 @@ debs=("$build"/tesmar-gyrano_*.deb)
 [ ${#debs[@]} -eq 1 ] || { echo "expected one tesmar-gyrano_*.deb in $build" >&2; exit 1; }
 probe="$build/bin/tst_programfolder"
 [ -x "$probe" ] || { echo "missing $probe: build first" >&2; exit 1; }
-cache="${GYRANO_CHROOT_CACHE:-/var/tmp/tesmar-gyrano-bookworm}"
 
-# The Debian mirror this machine's apt uses.
-mirror="$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null |
-    grep -oE '^(URIs:|deb) +https?://[^ ]+' | grep -v security | head -n1 | awk '{print $2}' || true)"
-mirror="${mirror:-http://deb.debian.org/debian}"
-
-if [ ! -e "$cache/etc/debian_version" ]; then
-    rm -rf "$cache.partial"
-    debootstrap --variant=minbase bookworm "$cache.partial" "$mirror"
-    mv "$cache.partial" "$cache"
-fi
-
-root="$(mktemp -d /var/tmp/tesmar-gyrano-root.XXXXXX)"
-started=() # processes running inside the root
-cleanup() {
-    if [ ${#started[@]} -gt 0 ]; then
-        kill "${started[@]}" 2>/dev/null || true
-        wait "${started[@]}" 2>/dev/null || true
-    fi
-    umount "$root/dev/pts" 2>/dev/null || true
-    umount "$root/proc" 2>/dev/null || true
-    rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-cp -a "$cache/." "$root/"
-mount -t proc proc "$root/proc"
-mount -t devpts devpts "$root/dev/pts"
-# chroot and env exec, so a command started in the background keeps the pid in $!.
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
-root_env=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin)
-
+make_root
 cp "${debs[0]}" "$root/tmp/"
 in_root apt-get update
 in_root apt install -y "/tmp/$(basename "${debs[0]}")"
@@ -84,8 +54,7 @@ in_root "${run_env[@]}" /usr/local/bin/tst_programfolder
 
 echo "== the installed program on an X server: the About box and the Examples window open their files"
 in_root apt-get install -y --no-install-recommends xvfb xdotool inotify-tools
-"${root_env[@]}" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$root/tmp/display" 2>/dev/null &
-started+=($!)
+start_in_root Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$root/tmp/display" 2>/dev/null
 for _ in $(seq 40); do
     [ -s "$root/tmp/display" ] && break
     sleep 0.25
@@ -93,16 +62,14 @@ done
 [ -s "$root/tmp/display" ] || { echo "no X server" >&2; exit 1; }
 x_env=(DISPLAY=":$(head -n1 "$root/tmp/display")" XDG_RUNTIME_DIR=/tmp/runtime HOME=/tmp)
 # Successful opens of the files beside the program, as the kernel reports them.
-"${root_env[@]}" inotifywait -m -q -r -e open --format '%w%f' /usr/lib/tesmar-gyrano >"$root/tmp/opened" 2>&1 &
-started+=($!)
+start_in_root inotifywait -m -q -r -e open --format '%w%f' /usr/lib/tesmar-gyrano >"$root/tmp/opened" 2>&1
 sleep 1
-"${root_env[@]}" "${x_env[@]}" /usr/bin/tesmar-gyrano >"$root/tmp/x-program.log" 2>&1 &
-program=$!
-started+=("$program")
+start_in_root "${x_env[@]}" /usr/bin/tesmar-gyrano >"$root/tmp/x-program.log" 2>&1
+program=$last_started
 xdo() { in_root "${x_env[@]}" timeout 20 xdotool "$@"; }
 opened() {
-    local i
-    for i in $(seq 40); do
+    local _
+    for _ in $(seq 40); do
         grep -qxF "$1" "$root/tmp/opened" && return 0
         sleep 0.25
     done

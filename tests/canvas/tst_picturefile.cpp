@@ -138,6 +138,8 @@ const QHash<QString, QString>& knownRefused()
 
 int inkPercent(const QImage& image)
 {
+    if (image.isNull())
+        return 0;
     qint64 ink = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -515,6 +517,8 @@ void TestPictureFile::metafileHasInk_data()
 // The C library's numbers follow the user's locale once the application has set it.
 void TestPictureFile::metafileUnderADecimalComma()
 {
+    if (!QDir(kCorpus).exists())
+        QSKIP(kNoCorpus);
     const QByteArray old = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "sv_SE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         QSKIP("no locale with a decimal comma is installed");

@@ -8,17 +8,37 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString kRegressions = QStringLiteral(GYRANO_DATA_DIR "/regressions");
 
-// Generous: a hung load fails it, a slow machine does not. The sanitizers slow
-// our own code several times over.
+// CPU time, so that a machine busy with other work does not fail it; generous: a
+// hung load fails it, a slow machine does not. The sanitizers slow our own code
+// several times over.
 #ifdef GYRANO_SANITIZED
 constexpr qint64 kBoundMs = 5000;
 #else
 constexpr qint64 kBoundMs = 1000;
 #endif
+// A helper that hangs without using the CPU is killed after 3 s of wall-clock time.
+constexpr qint64 kWallBoundMs = 15000;
+
+qint64 Ms(const timeval& t)
+{
+    return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000;
+}
+
+// This process and its children that have ended (the decoding helper).
+qint64 CpuMs()
+{
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return Ms(self.ru_utime) + Ms(self.ru_stime) + Ms(children.ru_utime) + Ms(children.ru_stime);
+}
 
 } // namespace
 
@@ -52,18 +72,21 @@ void TestRegressions::loadsOrIsRefusedInTime()
     QFETCH(QString, path);
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpuStart = CpuMs();
     QString error;
     const QImage image = PictureFile::Load(path, &error);
+    const qint64 cpu = CpuMs() - cpuStart;
     const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed < kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY2(cpu < kBoundMs, qPrintable(QStringLiteral("%1 ms of CPU time").arg(cpu)));
+    QVERIFY2(elapsed < kWallBoundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     if (image.isNull())
         QVERIFY(!error.isEmpty());
     else
         QCOMPARE(image.format(), QImage::Format_RGB32);
-    qInfo("%s: %s in %lld ms", qPrintable(QFileInfo(path).fileName()),
+    qInfo("%s: %s in %lld ms, %lld ms of CPU time", qPrintable(QFileInfo(path).fileName()),
           image.isNull() ? qPrintable(QStringLiteral("refused (%1)").arg(error))
                          : qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())),
-          elapsed);
+          elapsed, cpu);
 }
 
 QTEST_MAIN(TestRegressions)
