@@ -20,6 +20,9 @@ Responder& CurrentResponder()
 }
 
 constexpr int kUpdateMs = 50;
+// A script watches closely, so that it can press Cancel part-way through even a job
+// that ends within one of a person's updates.
+constexpr int kScriptedUpdateMs = 1;
 // Short jobs end before the dialog would flash up.
 constexpr int kShowAfterMs = 400;
 } // namespace
@@ -51,7 +54,7 @@ void Run(QWidget* parent, const Watch& watch, const std::function<void()>& job)
         cancel();
     }
     QTimer timer;
-    timer.setInterval(kUpdateMs);
+    timer.setInterval(responder ? kScriptedUpdateMs : kUpdateMs);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         const int permille = watch.permille();
         if (responder) {
