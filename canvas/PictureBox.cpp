@@ -65,8 +65,26 @@ void PictureBox::paintEvent(QPaintEvent* event)
         return;
     // Over the drawing area only, never over the border.
     const QRect shown = area.intersected(OutlineArea());
-    if (!shown.isEmpty())
-        painter.drawImage(shown, m_outline, shown.translated(-OutlineArea().topLeft()));
+    if (!shown.isEmpty()) {
+        const QRect source = shown.translated(-OutlineArea().topLeft());
+        if (!m_outlineInk) {
+            painter.drawImage(shown, m_outline, source);
+        } else {
+            QImage part = m_outline.copy(source);
+            const QImage& canvas = m_surface.PersistentImage();
+            const QRgb ink = *m_outlineInk | 0xFF000000u;
+            for (int y = 0; y < part.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+                const int cy = shown.top() - b + y;
+                for (int x = 0; x < part.width(); ++x) {
+                    const QPoint at(shown.left() - b + x, cy);
+                    if (row[x] != 0 && canvas.valid(at) && (canvas.pixel(at) | 0xFF000000u) == ink)
+                        row[x] = 0;
+                }
+            }
+            painter.drawImage(shown, part);
+        }
+    }
     ++m_outlinePaints;
 }
 
@@ -83,6 +101,15 @@ void PictureBox::SetOutline(const QImage& image, QPoint origin)
     m_outline = image;
     m_outlineOrigin = origin;
     m_outlinePaints = 0;
+    if (!m_outline.isNull())
+        update(OutlineArea());
+}
+
+void PictureBox::SetOutlineInk(std::optional<QRgb> ink)
+{
+    if (ink == m_outlineInk)
+        return;
+    m_outlineInk = ink;
     if (!m_outline.isNull())
         update(OutlineArea());
 }

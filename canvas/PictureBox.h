@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 #include <cstdint>
 
 class PictureSurface;
@@ -35,6 +37,9 @@ public:
     void ClearOutline() { SetOutline(QImage(), QPoint()); }
     const QImage& OutlineImage() const { return m_outline; }
     QPoint OutlineOrigin() const { return m_outlineOrigin; }
+    // Where the surface already shows this colour, the outline is not painted: a curve
+    // the next run would only draw again shows as drawn, not as its preview.
+    void SetOutlineInk(std::optional<QRgb> ink);
     // Paint events since the outline was last set: above 0, it is on screen.
     quint64 OutlinePaints() const { return m_outlinePaints; }
 
@@ -68,5 +73,6 @@ private:
     bool m_leftPressed = false;
     QImage m_outline;
     QPoint m_outlineOrigin;
+    std::optional<QRgb> m_outlineInk;
     quint64 m_outlinePaints = 0;
 };

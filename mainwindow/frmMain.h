@@ -3,8 +3,8 @@
 #pragma once
 
 #include "canvas/PictureSurface.h"
-#include "core/DrawingDocument.h"
 #include "core/CurveOutline.h"
+#include "core/DrawingDocument.h"
 #include "core/VectorShadow.h"
 #include "core/mdlGyrano.h"
 
@@ -261,6 +261,8 @@ private:
     void SetCaption();
     void ConnectOutline();
     void ShowOutline(const CurveOutline& outline);
+    // Puts the outline on the canvas, leaving out what the pen has already drawn there.
+    void PaintOutline(const CurveOutline& outline);
     void HideOutlineForRun();
     void ShowOutlineAfterRun();
     void FollowPointerWithOutline(float x, float y);

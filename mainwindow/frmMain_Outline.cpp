@@ -3,6 +3,7 @@
 // The outline of the next run over the visible canvas: what it depends on, when it is asked for.
 #include "mainwindow/frmMain.h"
 
+#include "canvas/OleColor.h"
 #include "canvas/PictureBox.h"
 #include "core/AppState.h"
 #include "platform/UserChoices.h"
@@ -76,6 +77,14 @@ void frmMain::ShowOutline(const CurveOutline& outline)
     if (m_runDrawing || !mnuToolsShowOutline->isChecked())
         return;
     m_outlineShown = outline;
+    PaintOutline(outline);
+}
+
+void frmMain::PaintOutline(const CurveOutline& outline)
+{
+    // A pen the colour of the paper leaves nothing to tell apart: the whole outline shows.
+    const OleColor pen = m_PicPenColor.BackColor();
+    PicBox->SetOutlineInk(pen != m_Pic1.BackColor() ? std::optional<QRgb>(OleToRgb(pen)) : std::nullopt);
     PicBox->SetOutline(outline.image, outline.origin);
 }
 
@@ -92,7 +101,7 @@ void frmMain::ShowOutlineAfterRun()
     if (!mnuToolsShowOutline->isChecked())
         return;
     if (m_outlineShown && m_outlineShown->settings == CurrentOutlineSettings()) {
-        PicBox->SetOutline(m_outlineShown->image, m_outlineShown->origin);
+        PaintOutline(*m_outlineShown);
         m_outlineRequested = m_outlineShown->settings;
         return;
     }

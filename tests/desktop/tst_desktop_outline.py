@@ -28,9 +28,10 @@ class OutlineSession(Session):
         return tuple(px(v) - 2 * CANVAS_BORDER for v in VIEWPORT_DESIGN_SIZE)
 
     def expect(self, drawn, outline, name):
-        """Waits for the canvas to show the drawn pixels in black with the outline over them."""
-        colours = {xy: BLACK for xy in drawn}
-        colours.update({xy: OUTLINE for xy in outline})
+        """Waits for the canvas to show the drawn pixels in black and the outline wherever
+        the pen has not already drawn: the drawing stays visible under its own preview."""
+        colours = {xy: OUTLINE for xy in outline}
+        colours.update({xy: BLACK for xy in drawn})
         return self.wait_for_drawing(self.expect_canvas(0, 0, self.drawing(), colours), name)
 
     def circles_band_top(self):
@@ -59,7 +60,7 @@ class OutlineSession(Session):
         self.expect(set(), first, "the outline after the graphic level moved")
         self.log("the outline follows the graphic-level bar")
 
-        # Start draws exactly the outline's pixels; afterwards the outline lies on them again.
+        # Start draws exactly the outline's pixels, which then show in black, not as the outline.
         self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1)
         self.pointer_aside()
         self.expect(first, first, "the run and the outline after it")

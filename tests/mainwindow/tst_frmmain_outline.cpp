@@ -93,6 +93,7 @@ private Q_SLOTS:
     void neverPartOfTheDrawing();
     void followsEveryChange();
     void hiddenWhileRunDraws();
+    void drawnCurveShowsAsDrawn();
     void pastRunUsedAgainShowsAtOnce();
     void followsPointerInNewPosition();
     void menuItemIsRememberedAcrossStarts();
@@ -275,6 +276,45 @@ void TestMainOutline::hiddenWhileRunDraws()
     QVERIFY(WaitForOutline(f));
     QCOMPARE(f.OutlineOnCanvas()->settings.innerOffset, int16_t{20});
     QVERIFY(!f.PicBox->OutlineImage().isNull());
+}
+
+// Pixels of image in colour, a margin of width left out all round.
+int CountOf(const QImage& image, QRgb colour, int margin = 0)
+{
+    int n = 0;
+    for (int y = margin; y < image.height() - margin; ++y)
+        for (int x = margin; x < image.width() - margin; ++x)
+            n += (image.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u);
+    return n;
+}
+
+// Pixels of the canvas on screen, border left out, in the given colour.
+int ShownPixelsOf(frmMain& f, QRgb colour)
+{
+    return CountOf(f.PicBox->grab().toImage().convertToFormat(QImage::Format_RGB32), colour, f.Pic().BorderPixels());
+}
+
+void TestMainOutline::drawnCurveShowsAsDrawn()
+{
+    frmMain& f = fixture.StartUp();
+    f.HScroll1->setValue(16);
+    QVERIFY(WaitForOutline(f));
+    const QRgb outlineColour = f.OutlineOnCanvas()->settings.colour;
+    QVERIFY(ShownPixelsOf(f, outlineColour) > 0);
+    f.cmdStart->click();
+    QVERIFY(WaitForOutline(f));
+    // The outline of the same settings lies on the curve just drawn: the curve shows in its pen.
+    QVERIFY(!f.PicBox->OutlineImage().isNull());
+    QCOMPARE(ShownPixelsOf(f, outlineColour), 0);
+    QCOMPARE(ShownPixelsOf(f, kBlack), CountOf(f.Pic1().PersistentImage(), kBlack));
+    // New settings show where the next run would draw, over the old curve too.
+    f.HScroll4->setValue(20);
+    QVERIFY(WaitForOutline(f));
+    QVERIFY(ShownPixelsOf(f, outlineColour) > 0);
+    // Clear brings the whole outline back.
+    const int beforeClear = ShownPixelsOf(f, outlineColour);
+    f.cmdClear_Click();
+    QTRY_VERIFY(ShownPixelsOf(f, outlineColour) > beforeClear);
 }
 
 void TestMainOutline::pastRunUsedAgainShowsAtOnce()
