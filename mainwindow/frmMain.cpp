@@ -477,6 +477,10 @@ void frmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    // A closed window computes no more outlines, not even after a run it interrupted.
+    m_loaded = false;
+    if (m_outline)
+        m_outline->Cancel();
     e->accept();
 }
 
