@@ -11,7 +11,6 @@ Exits 0 on success, 1 on a failure and 77 (skipped) when the tools are not insta
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -116,18 +115,7 @@ def count(shot, colour, x0, y0, x1, y1):
     return sum(row.count(colour) for row in rows.pixels)
 
 
-class Session:
-    def __init__(self, desktop, exe, out_dir):
-        self.d = desktop
-        self.exe = exe
-        self.out_dir = out_dir
-        self.work = os.path.join(out_dir, "work")
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
-
-    def log(self, text):
-        print(f"[{time.strftime('%H:%M:%S')}] {text}", flush=True)
-
+class WaylandSession(tst_desktop.Session):
     def play(self):
         self.run()
 
@@ -225,4 +213,4 @@ class Session:
 
 
 if __name__ == "__main__":
-    sys.exit(tst_desktop.main(Session, __doc__, WaylandDesktop, TOOLS))
+    sys.exit(tst_desktop.main(WaylandSession, __doc__, WaylandDesktop, TOOLS))
