@@ -73,14 +73,15 @@ void PictureBox::paintEvent(QPaintEvent* event)
             QImage part = m_outline.copy(source);
             const QImage& canvas = m_surface.PersistentImage();
             const QRgb ink = *m_outlineInk | 0xFF000000u;
-            for (int y = 0; y < part.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
-                const int cy = shown.top() - b + y;
-                for (int x = 0; x < part.width(); ++x) {
-                    const QPoint at(shown.left() - b + x, cy);
-                    if (row[x] != 0 && canvas.valid(at) && (canvas.pixel(at) | 0xFF000000u) == ink)
-                        row[x] = 0;
-                }
+            // The canvas under the part, in the canvas's own pixels; repainted on every drag.
+            const QRect under = shown.translated(-b, -b).intersected(canvas.rect());
+            for (int y = under.top(); y <= under.bottom(); ++y) {
+                const auto* drawn = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+                auto* row = reinterpret_cast<QRgb*>(part.scanLine(y - (shown.top() - b)));
+                const int dx = shown.left() - b;
+                for (int x = under.left(); x <= under.right(); ++x)
+                    if ((drawn[x] | 0xFF000000u) == ink)
+                        row[x - dx] = 0;
             }
             painter.drawImage(shown, part);
         }
