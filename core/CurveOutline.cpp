@@ -185,6 +185,13 @@ void OutlineComputer::Cancel()
     m_delivered = m_requested;
 }
 
+void OutlineComputer::CancelAndWait()
+{
+    Cancel();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_computing; });
+}
+
 void OutlineComputer::Work()
 {
 #if defined(__linux__)
@@ -198,6 +205,7 @@ void OutlineComputer::Work()
         const OutlineSettings settings = *m_pending;
         const uint64_t generation = m_pendingGeneration;
         m_pending.reset();
+        m_computing = true;
         lock.unlock();
         std::optional<CurveOutline> outline
             = ComputeOutline(settings, [this, generation] { return m_latest.load() != generation; });
@@ -214,5 +222,7 @@ void OutlineComputer::Work()
                 Qt::QueuedConnection);
         }
         lock.lock();
+        m_computing = false;
+        m_idle.notify_all();
     }
 }

@@ -67,6 +67,8 @@ public:
     void Request(const OutlineSettings& settings);
     // Drops whatever is pending or being computed.
     void Cancel();
+    // The same, and returns once a computation under way has stopped, its workers with it.
+    void CancelAndWait();
     // A request has not been delivered yet.
     bool Busy() const { return m_delivered != m_requested; }
 
@@ -78,6 +80,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    bool m_computing = false;
     std::optional<OutlineSettings> m_pending;
     uint64_t m_pendingGeneration = 0;
     bool m_stopping = false;

@@ -91,7 +91,8 @@ void frmMain::PaintOutline(const CurveOutline& outline)
 void frmMain::HideOutlineForRun()
 {
     m_runDrawing = true;
-    m_outline->Cancel();
+    // The run takes every core, and no outline worker may outlive what it drew for.
+    m_outline->CancelAndWait();
     PicBox->ClearOutline();
 }
 
