@@ -83,7 +83,7 @@ std::optional<CurveOutline> ComputeOutline(const OutlineSettings& s, const std::
     const bool pixels = s.penWidth == 1;
     const double turns = CurveTurnCount(R, r);
     const float step = CurveAngleStep(s.graphicLevel, pixels ? kPixelDivisor : kPenDivisor);
-    const TurnInputs inputs{R, r, d, step, static_cast<int16_t>(turns)};
+    const TurnInputs inputs{R, r, d, step, static_cast<int16_t>(turns), pixels};
     const std::vector<PictureSurface::DotRow> dot
         = pixels ? std::vector<PictureSurface::DotRow>{{0, 0, 0}} : PictureSurface::DotRowsFor(s.penWidth);
 

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "core/TurnOffsetRing.h"
 
+#include "core/PixelOffsets.h"
 #include "core/VectorUnit.h"
 
 #include <algorithm>
@@ -21,8 +22,10 @@ namespace {
 std::atomic<int> g_liveWorkers{0};
 std::atomic<int> g_fixedWorkers{-1};
 
-// A worker computes a turn in about the time the plotting thread takes to plot,
-// refresh and pump five of them, so more would wait; each costs a turn's offsets in memory.
+// A worker computes a turn point by point in about the time the plotting thread takes
+// to plot, refresh and pump five of them, so more would wait; each costs a turn's offsets
+// in memory. Pixel-mode offsets, four at a time, take about as long as one: there the
+// workers beyond the first two mostly sleep.
 constexpr int kMaxWorkers = 6;
 // Turns that may be ready ahead of the one being plotted, beyond one per worker, so
 // that a slow event pump does not leave the workers idle.
@@ -91,6 +94,7 @@ TurnOffsetRing::TurnOffsetRing(const TurnInputs& inputs, int workers)
     m_steps = reinterpret_cast<const float*>(bytes);
     for (size_t i = 0; i < m_slots.size(); ++i)
         m_slots[i].offsets = reinterpret_cast<CurveOffset*>(bytes + stepBytes + i * turnBytes);
+    m_pixelOffsets = inputs.wholePixels && PixelOffsets::Available(inputs.R, inputs.r, inputs.d);
     m_chunkPoints = std::max((m_points + kChunksPerTurn - 1) / kChunksPerTurn, 1);
     m_chunks = std::max((m_points + m_chunkPoints - 1) / m_chunkPoints, 1);
     for (int i = 0; i < workers; ++i) {
@@ -161,8 +165,12 @@ int TurnOffsetRing::ComputeChunks(Slot& slot, int16_t turn)
         const int last = std::min(first + m_chunkPoints, points);
         CurveOffset* out = slot.offsets;
         const float* steps = m_steps;
-        for (int k = first; k < last; ++k)
-            out[k] = CurvePoint(base + static_cast<double>(steps[k]), R, r, d);
+        if (m_pixelOffsets) {
+            PixelOffsets::Compute(base, steps + first, last - first, R, r, d, out + first);
+        } else {
+            for (int k = first; k < last; ++k)
+                out[k] = CurvePoint(base + static_cast<double>(steps[k]), R, r, d);
+        }
         ++computed;
         if (slot.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == m_chunks) {
             // The last chunk of the turn: whoever computed it hands the turn over.

@@ -18,6 +18,9 @@ struct TurnInputs {
     float d;
     float step;
     int16_t turns;
+    // The caller rounds a whole-pixel centre plus each offset to a pixel and uses the
+    // offsets for nothing else, so they may come from PixelOffsets.
+    bool wholePixels = false;
 };
 
 // The offsets from the centre of every point of one turn, in the order they are plotted.
@@ -104,6 +107,7 @@ private:
     // below them from being returned.
     void* m_block = nullptr;
     size_t m_blockBytes = 0;
+    bool m_pixelOffsets = false;
     int m_chunkPoints = 1;
     int m_chunks = 1;
     std::vector<Slot> m_slots;

@@ -239,7 +239,7 @@ void DrawCurve(DrawingHost& host)
 
     // The offsets depend only on these, never on the centre, so workers may compute
     // later turns while this thread plots; with one core the points are computed here.
-    const TurnInputs fixed{R, r, d, app.AngleStep, n};
+    const TurnInputs fixed{R, r, d, app.AngleStep, n, mode == Mode::Pixels};
     std::optional<TurnOffsetRing> ahead;
     if (const int workers = TurnOffsetRing::WorkersForRun(); workers > 0 && n > 1)
         ahead.emplace(fixed, workers);

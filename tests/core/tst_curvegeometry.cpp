@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "core/CurveGeometry.h"
+#include "core/PixelOffsets.h"
 
 #include <QtTest>
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void curveCloses();
     void degenerateCurveIsOnePixel();
     void roundingHalvesToEven();
+    void pixelOffsetsRoundAsCurvePoint_data();
+    void pixelOffsetsRoundAsCurvePoint();
 };
 
 void TestCurveGeometry::pointsPerTurn_data()
@@ -220,6 +223,81 @@ void TestCurveGeometry::roundingHalvesToEven()
     for (const double v : {-2.5, -1.5, -0.49999999999999994, 0.49999999999999994, 2.5, 1e6 + 0.5, -2147483648.0,
                            2147483646.5, -123456.75})
         QCOMPARE(RoundToPixel(v), static_cast<int32_t>(std::lrint(v)));
+}
+
+void TestCurveGeometry::pixelOffsetsRoundAsCurvePoint_data()
+{
+    QTest::addColumn<int>("R");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<float>("d");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("halfPixels"); // the fixture holds offsets of exactly half a pixel
+    QTest::newRow("the largest run") << 149 << 80 << 30.0f << 1 << false;
+    QTest::newRow("hypotrochoid") << 50 << -16 << 10.0f << 4 << false;
+    // cos 2pi and cos 5pi round to 1 and -1: x = 50 + 20.5 at every turn's first point.
+    QTest::newRow("half a pixel at each turn's start") << 30 << 20 << 0.5f << 4 << true;
+    QTest::newRow("half a pixel, rolling inside") << 100 << -60 << 0.5f << 8 << true;
+    QTest::newRow("as far as the bound reaches") << 32000 << 1000 << 30000.5f << 16 << false;
+}
+
+// Whatever the last bits of the vector sine and cosine, every offset rounds to the same
+// pixel as CurvePoint's about odd and even centres, near and far.
+void TestCurveGeometry::pixelOffsetsRoundAsCurvePoint()
+{
+    QFETCH(int, R);
+    QFETCH(int, r);
+    QFETCH(float, d);
+    QFETCH(int, level);
+    QFETCH(bool, halfPixels);
+    const auto R16 = static_cast<int16_t>(R);
+    const auto r16 = static_cast<int16_t>(r);
+    if (!PixelOffsets::Available(R16, r16, d))
+        QSKIP("no vector sine and cosine on this machine");
+    const std::vector<float> steps = TurnParameterSteps(CurveAngleStep(static_cast<float>(level), kPixelDivisor));
+    const int count = static_cast<int>(steps.size());
+    const int32_t centres[] = {0, 1, 232, -7, (1 << 30) + 1, -(1 << 30)};
+    std::vector<CurveOffset> got(steps.size());
+    int differ = 0;
+    int halves = 0;
+    for (int16_t turn = 1; turn <= 3; ++turn) {
+        const double base = TurnParameterBase(turn);
+        PixelOffsets::Compute(base, steps.data(), count, R16, r16, d, got.data());
+        for (int k = 0; k < count; ++k) {
+            const CurveOffset exact = CurvePoint(base + static_cast<double>(steps[k]), R16, r16, d);
+            const CurveOffset& p = got[static_cast<size_t>(k)];
+            for (const double v : {exact.x, exact.y})
+                halves += std::fabs(v - std::trunc(v)) == 0.5;
+            if (p.x == exact.x && p.y == exact.y)
+                continue;
+            ++differ;
+            QVERIFY2(std::fabs(p.x - exact.x) < 1e-9 && std::fabs(p.y - exact.y) < 1e-9,
+                     qPrintable(QStringLiteral("turn %1, point %2").arg(turn).arg(k)));
+            for (const int32_t c : centres) {
+                QCOMPARE(RoundToPixel(c + p.x), RoundToPixel(c + exact.x));
+                QCOMPARE(RoundToPixel(c + p.y), RoundToPixel(c + exact.y));
+            }
+        }
+    }
+    QCOMPARE(halves > 0, halfPixels);
+    // Only a fixture whose offsets do differ shows anything.
+    QVERIFY(differ > 0);
+
+    // The vector results rarely differ just where a pixel is decided, so the rule is shown
+    // with a margin wide enough to cover many that differ: each of those is CurvePoint's own.
+    const double wide = 0.25;
+    const double base = TurnParameterBase(2);
+    PixelOffsets::Compute(base, steps.data(), count, R16, r16, d, got.data(), wide);
+    int covered = 0;
+    for (int k = 0; k < count; ++k) {
+        const CurveOffset exact = CurvePoint(base + static_cast<double>(steps[k]), R16, r16, d);
+        const CurveOffset& p = got[static_cast<size_t>(k)];
+        const auto fromHalf = [](double v) { return std::fabs(std::fabs(v - std::nearbyint(v)) - 0.5); };
+        if (std::min(fromHalf(exact.x), fromHalf(exact.y)) < wide - 1e-9) {
+            ++covered;
+            QVERIFY2(p.x == exact.x && p.y == exact.y, qPrintable(QStringLiteral("point %1").arg(k)));
+        }
+    }
+    QVERIFY(covered > count / 4);
 }
 
 QTEST_GUILESS_MAIN(TestCurveGeometry)
