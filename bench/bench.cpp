@@ -372,14 +372,12 @@ int DisplayRun(int argc, char* argv[])
     return 0;
 }
 
-// The same run in a child process on a real X server, when there is one.
-std::optional<Figure> MeasureOnDisplay(QString& platform)
+// The same run in a child process on the given platform; nothing when it fails.
+std::optional<Figure> MeasureInChild(const QString& platform, QString& name)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return std::nullopt;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
@@ -389,11 +387,48 @@ std::optional<Figure> MeasureOnDisplay(QString& platform)
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(' ');
         if (fields.size() == 5 && fields[0] == kDisplayRunArgument) {
-            platform = QString::fromLatin1(fields[4]);
+            name = QString::fromLatin1(fields[4]);
             return Figure{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
         }
     }
     return std::nullopt;
+}
+
+// The run on a real X server against the same run offscreen, when there is a display.
+// Both are timed alike, in fresh child processes taken in turn: offscreen, X, offscreen,
+// X, and so on. A process whose thread lands on a core that the host shares with a busy
+// neighbour runs a third slower for its whole life, and the run now lasts about one
+// display frame, so one process against another would show the cores, not the display:
+// the fastest process of each kind is compared.
+struct DisplayComparison {
+    std::vector<Figure> offscreen;
+    std::vector<Figure> shown;
+    QString platform;
+    double ratio = 0;
+};
+
+std::optional<DisplayComparison> MeasureOnDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::nullopt;
+    constexpr int kEach = 4;
+    DisplayComparison c;
+    QString name;
+    for (int i = 0; i < kEach; ++i) {
+        const std::optional<Figure> offscreen = MeasureInChild(QStringLiteral("offscreen"), name);
+        const std::optional<Figure> shown = MeasureInChild(QStringLiteral("xcb"), c.platform);
+        if (!offscreen || !shown)
+            return std::nullopt;
+        c.offscreen.push_back(*offscreen);
+        c.shown.push_back(*shown);
+    }
+    const auto fastest = [](const std::vector<Figure>& figures) {
+        return std::min_element(figures.begin(), figures.end(),
+                                [](const Figure& a, const Figure& b) { return a.median < b.median; })
+            ->median;
+    };
+    c.ratio = fastest(c.shown) / fastest(c.offscreen);
+    return c;
 }
 
 // The run again, each repetition between two of the floor, so that a machine whose
@@ -665,21 +700,15 @@ int main(int argc, char* argv[])
 
     // The same run as shown on a real X server against offscreen, offscreen measured
     // just before and just after it.
-    std::optional<Figure> displayRun;
-    double displayRatio = 0;
-    QString displayPlatform;
-    {
-        const Figure before = MeasureShownRun(f);
-        displayRun = MeasureOnDisplay(displayPlatform);
-        if (displayRun) {
-            const Figure after = MeasureShownRun(f);
-            const double offscreen = (before.median + after.median) / 2;
-            displayRatio = displayRun->median / offscreen;
-            std::printf("\nThe same run until its last frame is handed over, offscreen and on the display\n");
-            PrintFigure("offscreen, before", before);
-            PrintFigure("offscreen, after", after);
-            PrintFigure(qPrintable(QStringLiteral("on %1 (%2)").arg(displayPlatform, qEnvironmentVariable("DISPLAY"))),
-                        *displayRun);
+    // The same run as shown on a real X server against offscreen, each in processes of its own.
+    const std::optional<DisplayComparison> display = MeasureOnDisplay();
+    if (display) {
+        std::printf("\nThe same run until its last frame is handed over, in child processes taken in turn\n");
+        for (size_t i = 0; i < display->offscreen.size(); ++i) {
+            PrintFigure("offscreen", display->offscreen[i]);
+            PrintFigure(
+                qPrintable(QStringLiteral("on %1 (%2)").arg(display->platform, qEnvironmentVariable("DISPLAY"))),
+                display->shown[i]);
         }
     }
 
@@ -788,8 +817,8 @@ int main(int argc, char* argv[])
                     ratio.run.run.median / ratio.floor.time.median);
     }
     std::printf("  (rebuild against the drawing's one-thread run: %.2f)\n", rebuild.run.median / bigRun.run.median);
-    if (displayRun)
-        verdicts.Ratio("real display ratio", displayRatio, 1.2);
+    if (display)
+        verdicts.Ratio("real display ratio", display->ratio, 1.2);
     else
         std::printf("real display ratio: not measured (%s)\n", qEnvironmentVariableIsEmpty("DISPLAY")
                                                                    ? "no display; run under xvfb-run -a"
