@@ -5,6 +5,7 @@
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
 #include "canvas/DocumentFile.h"
+#include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
 #include "canvas/VectorExport.h"
 #include "core/AppState.h"
@@ -318,16 +319,6 @@ Figure MeasureRun(frmMain& f)
     return Measure([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); });
 }
 
-// The run until the window system has been handed its last frame: what a user sees.
-Figure MeasureShownRun(frmMain& f)
-{
-    return Measure([&] { f.cmdClear_Click(); },
-                   [&] {
-                       f.cmdStart->click();
-                       WaitIdle();
-                   });
-}
-
 // The CPUs this process may run on.
 int AvailableCpus()
 {
@@ -353,82 +344,6 @@ void SettleOutline(frmMain& f)
 {
     while (f.OutlineWork().Busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// In a child process on the platform its environment names: the largest run, shown.
-int DisplayRun(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    mdlConst::PrepareApplication();
-    AnswerEveryDialog();
-    frmMain& f = StartMainWindow();
-    SetLargestRun(f);
-    WaitIdle();
-    SettleOutline(f);
-    const Figure run = MeasureShownRun(f);
-    std::printf("%s %.3f %.3f %.3f %s\n", kDisplayRunArgument, run.median, run.min, run.max,
-                qPrintable(QGuiApplication::platformName()));
-    CloseMainWindow();
-    return 0;
-}
-
-// The same run in a child process on the given platform; nothing when it fails.
-std::optional<Figure> MeasureInChild(const QString& platform, QString& name)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kDisplayRunArgument)});
-    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() == 5 && fields[0] == kDisplayRunArgument) {
-            name = QString::fromLatin1(fields[4]);
-            return Figure{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
-        }
-    }
-    return std::nullopt;
-}
-
-// The run on a real X server against the same run offscreen, when there is a display.
-// Both are timed alike, in fresh child processes taken in turn: offscreen, X, offscreen,
-// X, and so on. A process whose thread lands on a core that the host shares with a busy
-// neighbour runs a third slower for its whole life, and the run now lasts about one
-// display frame, so one process against another would show the cores, not the display:
-// the fastest process of each kind is compared.
-struct DisplayComparison {
-    std::vector<Figure> offscreen;
-    std::vector<Figure> shown;
-    QString platform;
-    double ratio = 0;
-};
-
-std::optional<DisplayComparison> MeasureOnDisplay()
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return std::nullopt;
-    constexpr int kEach = 4;
-    DisplayComparison c;
-    QString name;
-    for (int i = 0; i < kEach; ++i) {
-        const std::optional<Figure> offscreen = MeasureInChild(QStringLiteral("offscreen"), name);
-        const std::optional<Figure> shown = MeasureInChild(QStringLiteral("xcb"), c.platform);
-        if (!offscreen || !shown)
-            return std::nullopt;
-        c.offscreen.push_back(*offscreen);
-        c.shown.push_back(*shown);
-    }
-    const auto fastest = [](const std::vector<Figure>& figures) {
-        return std::min_element(figures.begin(), figures.end(),
-                                [](const Figure& a, const Figure& b) { return a.median < b.median; })
-            ->median;
-    };
-    c.ratio = fastest(c.shown) / fastest(c.offscreen);
-    return c;
 }
 
 // The run again, each repetition between two of the floor, so that a machine whose
@@ -468,6 +383,105 @@ Paired PairWithFloor(int reps, int width, int height, const std::function<void(Q
         ratio.push_back(run[i] / ((floor[i] + floor[i + 1]) / 2));
     floor.pop_back();
     return {Summarise(run), Summarise(floor), Summarise(ratio)};
+}
+
+// In a child process on the platform its environment names: the largest run until the
+// window system has been handed its last frame, each repetition between two floors on the
+// same thread, for the speed of the core it landed on.
+int DisplayRun(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    mdlConst::PrepareApplication();
+    AnswerEveryDialog();
+    frmMain& f = StartMainWindow();
+    SetLargestRun(f);
+    WaitIdle();
+    SettleOutline(f);
+    const Paired run = PairWithFloor(
+        kReps, kDefaultWidth, kDefaultHeight,
+        [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); },
+        [&] {
+            // The cleared canvas is shown before the run starts, as it is when a user clicks.
+            f.cmdClear_Click();
+            WaitIdle();
+            FramePacer::Instance().ShowNow();
+            WaitIdle();
+            const Clock::time_point start = Clock::now();
+            f.cmdStart->click();
+            WaitIdle();
+            return MsSince(start);
+        });
+    std::printf("%s %.3f %.3f %.3f %.4f %s\n", kDisplayRunArgument, run.run.median, run.run.min, run.run.max,
+                run.ratio.median, qPrintable(QGuiApplication::platformName()));
+    CloseMainWindow();
+    return 0;
+}
+
+// The same run in a child process on the given platform, and its ratio to the floor there;
+// nothing when it fails.
+struct ChildRun {
+    Figure run;
+    double ratio = 0;
+};
+
+std::optional<ChildRun> MeasureInChild(const QString& platform, QString& name)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kDisplayRunArgument)});
+    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() == 6 && fields[0] == kDisplayRunArgument) {
+            name = QString::fromLatin1(fields[5]);
+            return ChildRun{{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()}, fields[4].toDouble()};
+        }
+    }
+    return std::nullopt;
+}
+
+// The run on a real X server against the same run offscreen, when there is a display,
+// each in child processes taken in turn: offscreen, X, offscreen, ..., X, offscreen. A
+// process whose thread lands on a core that the host shares with a busy neighbour runs a
+// third slower for its whole life, and the run now lasts about one display frame, so each
+// child sets its runs against floors of its own, and each X ratio is set against the mean
+// of the offscreen ratios on either side.
+struct DisplayComparison {
+    std::vector<ChildRun> offscreen;
+    std::vector<ChildRun> shown;
+    QString platform;
+    double ratio = 0;
+};
+
+std::optional<DisplayComparison> MeasureOnDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::nullopt;
+    constexpr int kPairs = 3;
+    DisplayComparison c;
+    QString name;
+    for (int i = 0; i <= kPairs; ++i) {
+        const std::optional<ChildRun> offscreen = MeasureInChild(QStringLiteral("offscreen"), name);
+        if (!offscreen)
+            return std::nullopt;
+        c.offscreen.push_back(*offscreen);
+        if (i == kPairs)
+            break;
+        const std::optional<ChildRun> shown = MeasureInChild(QStringLiteral("xcb"), c.platform);
+        if (!shown)
+            return std::nullopt;
+        c.shown.push_back(*shown);
+    }
+    std::vector<double> ratios;
+    for (size_t i = 0; i < c.shown.size(); ++i)
+        ratios.push_back(c.shown[i].ratio / ((c.offscreen[i].ratio + c.offscreen[i + 1].ratio) / 2));
+    c.ratio = Summarise(ratios).median;
+    return c;
 }
 
 Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
@@ -704,11 +718,15 @@ int main(int argc, char* argv[])
     const std::optional<DisplayComparison> display = MeasureOnDisplay();
     if (display) {
         std::printf("\nThe same run until its last frame is handed over, in child processes taken in turn\n");
+        const auto print = [](const QString& label, const ChildRun& child) {
+            PrintFigure(qPrintable(label), child.run);
+            std::printf("    (%.3f of its floor)\n", child.ratio);
+        };
         for (size_t i = 0; i < display->offscreen.size(); ++i) {
-            PrintFigure("offscreen", display->offscreen[i]);
-            PrintFigure(
-                qPrintable(QStringLiteral("on %1 (%2)").arg(display->platform, qEnvironmentVariable("DISPLAY"))),
-                display->shown[i]);
+            print(QStringLiteral("offscreen"), display->offscreen[i]);
+            if (i < display->shown.size())
+                print(QStringLiteral("on %1 (%2)").arg(display->platform, qEnvironmentVariable("DISPLAY")),
+                      display->shown[i]);
         }
     }
 
