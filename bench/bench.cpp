@@ -401,8 +401,10 @@ int DisplayRun(int argc, char* argv[])
         kReps, kDefaultWidth, kDefaultHeight,
         [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); },
         [&] {
-            // The cleared canvas is shown before the run starts, as it is when a user clicks.
+            // The cleared canvas and its outline are shown before the run starts, as they are
+            // when a user clicks.
             f.cmdClear_Click();
+            SettleOutline(f);
             WaitIdle();
             FramePacer::Instance().ShowNow();
             WaitIdle();
