@@ -464,7 +464,7 @@ std::optional<DisplayComparison> MeasureOnDisplay()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return std::nullopt;
-    constexpr int kPairs = 3;
+    constexpr int kPairs = 5;
     DisplayComparison c;
     QString name;
     for (int i = 0; i <= kPairs; ++i) {
