@@ -424,9 +424,10 @@ int DisplayRun(int argc, char* argv[])
 struct ChildRun {
     Figure run;
     double ratio = 0;
+    QString platform; // as the child's toolkit names it
 };
 
-std::optional<ChildRun> MeasureInChild(const QString& platform, QString& name)
+std::optional<ChildRun> MeasureInChild(const QString& platform)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -439,10 +440,10 @@ std::optional<ChildRun> MeasureInChild(const QString& platform, QString& name)
         return std::nullopt;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() == 6 && fields[0] == kDisplayRunArgument) {
-            name = QString::fromLatin1(fields[5]);
-            return ChildRun{{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()}, fields[4].toDouble()};
-        }
+        if (fields.size() == 6 && fields[0] == kDisplayRunArgument)
+            return ChildRun{{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()},
+                            fields[4].toDouble(),
+                            QString::fromLatin1(fields[5])};
     }
     return std::nullopt;
 }
@@ -456,7 +457,6 @@ std::optional<ChildRun> MeasureInChild(const QString& platform, QString& name)
 struct DisplayComparison {
     std::vector<ChildRun> offscreen;
     std::vector<ChildRun> shown;
-    QString platform;
     double ratio = 0;
 };
 
@@ -466,15 +466,14 @@ std::optional<DisplayComparison> MeasureOnDisplay()
         return std::nullopt;
     constexpr int kPairs = 5;
     DisplayComparison c;
-    QString name;
     for (int i = 0; i <= kPairs; ++i) {
-        const std::optional<ChildRun> offscreen = MeasureInChild(QStringLiteral("offscreen"), name);
+        const std::optional<ChildRun> offscreen = MeasureInChild(QStringLiteral("offscreen"));
         if (!offscreen)
             return std::nullopt;
         c.offscreen.push_back(*offscreen);
         if (i == kPairs)
             break;
-        const std::optional<ChildRun> shown = MeasureInChild(QStringLiteral("xcb"), c.platform);
+        const std::optional<ChildRun> shown = MeasureInChild(QStringLiteral("xcb"));
         if (!shown)
             return std::nullopt;
         c.shown.push_back(*shown);
@@ -714,8 +713,6 @@ int main(int argc, char* argv[])
     PrintFigure(threadedLabel.toUtf8().constData(), threadedRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
-    // The same run as shown on a real X server against offscreen, offscreen measured
-    // just before and just after it.
     // The same run as shown on a real X server against offscreen, each in processes of its own.
     const std::optional<DisplayComparison> display = MeasureOnDisplay();
     if (display) {
@@ -727,7 +724,7 @@ int main(int argc, char* argv[])
         for (size_t i = 0; i < display->offscreen.size(); ++i) {
             print(QStringLiteral("offscreen"), display->offscreen[i]);
             if (i < display->shown.size())
-                print(QStringLiteral("on %1 (%2)").arg(display->platform, qEnvironmentVariable("DISPLAY")),
+                print(QStringLiteral("on %1 (%2)").arg(display->shown[i].platform, qEnvironmentVariable("DISPLAY")),
                       display->shown[i]);
         }
     }
