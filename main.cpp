@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "core/mdlConst.h"
 #include "mainwindow/frmMain.h"
-#include "platform/Recovery.h"
+#include "document/Recovery.h"
 
 #include <QApplication>
 

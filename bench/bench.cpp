@@ -4,10 +4,10 @@
 // started from the real main window, and its rebuild from a document, next to a floor that computes the same points
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 #include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
-#include "canvas/VectorExport.h"
+#include "export/VectorExport.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
@@ -16,7 +16,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "platform/Recovery.h"
+#include "document/Recovery.h"
 #include "platform/UserChoices.h"
 
 #include <QApplication>

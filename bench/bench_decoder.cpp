@@ -4,7 +4,7 @@
 // decoding helper beside this program, and the whole loader (the picture as
 // Load gets it). Arguments: files or folders.
 #include "bench/Headless.h"
-#include "canvas/DecoderEntry.h"
+#include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
 

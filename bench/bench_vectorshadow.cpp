@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 // Memory of the vector shadow after the largest run, and the time each export takes.
 #include "bench/Headless.h"
-#include "canvas/VectorExport.h"
+#include "export/VectorExport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

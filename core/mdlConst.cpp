@@ -6,7 +6,7 @@
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
-#include "platform/Recovery.h"
+#include "document/Recovery.h"
 #include "platform/WindowOrder.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "canvas/PictureSurface.h"
-#include "core/VectorShadow.h"
+#include "document/VectorShadow.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 // The picture-decoding helper: a picture on standard input, the reply on
 // standard output. It is started by the program for one picture and ends.
-#include "canvas/DecoderEntry.h"
+#include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 #include "decoder/Confinement.h"
 

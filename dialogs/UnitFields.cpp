@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "dialogs/UnitFields.h"
 
-#include "canvas/OleColor.h"
+#include "platform/OleColor.h"
 #include "dialogs/FieldLimits.h"
 #include "dialogs/MeasurementUnits.h"
 #include "platform/BackColor.h"

@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "dialogs/frmAbout.h"
 
-#include "canvas/OleColor.h"
+#include "platform/OleColor.h"
 #include "platform/BackColor.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"

@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "dialogs/frmRuns.h"
 
-#include "canvas/OleColor.h"
+#include "platform/OleColor.h"
 #include "core/AppState.h"
 #include "mainwindow/frmMain.h"
 

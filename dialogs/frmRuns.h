@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "core/CanvasRuns.h"
+#include "document/CanvasRuns.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #ifdef GYRANO_SEEDS_ISOLATED
-#include "canvas/DecoderEntry.h"
+#include "decoder/DecoderEntry.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

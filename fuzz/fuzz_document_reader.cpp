@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 // The drawing document reader: what it accepts writes back as the same document and
 // rebuilds within its limits.
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdlib>

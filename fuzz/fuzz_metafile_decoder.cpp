@@ -3,7 +3,7 @@
 // What the decoding helper runs, with the reply it writes read back as the program
 // reads it. libwmf, libemf2svg and Qt's image readers run here in this process:
 // faults inside them are what the helper contains, faults before them are ours.
-#include "canvas/DecoderEntry.h"
+#include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
 #include "fuzz/FuzzSupport.h"

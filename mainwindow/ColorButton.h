@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "canvas/OleColor.h"
+#include "platform/OleColor.h"
 
 #include <QPushButton>
 

@@ -14,7 +14,7 @@
 #include "mainwindow/mdlToolTip.h"
 #include "platform/BackColor.h"
 #include "platform/MessageBox.h"
-#include "platform/Recovery.h"
+#include "document/Recovery.h"
 #include "platform/Twips.h"
 #include "platform/WindowSize.h"
 

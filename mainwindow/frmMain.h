@@ -4,8 +4,8 @@
 
 #include "canvas/PictureSurface.h"
 #include "core/CurveOutline.h"
-#include "core/DrawingDocument.h"
-#include "core/VectorShadow.h"
+#include "document/DrawingDocument.h"
+#include "document/VectorShadow.h"
 #include "core/mdlGyrano.h"
 
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 // Commands of the main window: Start and Clear, menus, toolbar, undo and picture files.
 #include "mainwindow/frmMain.h"
 
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 #include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"

@@ -3,10 +3,10 @@
 // The drawing as a document: what it keeps of the window, its rebuild, and recovery.
 #include "mainwindow/frmMain.h"
 
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 #include "core/AppState.h"
 #include "platform/MessageBox.h"
-#include "platform/Recovery.h"
+#include "document/Recovery.h"
 #include "platform/Twips.h"
 
 #include <QLineEdit>

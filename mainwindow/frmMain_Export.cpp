@@ -3,7 +3,7 @@
 // The drawing's vector shadow and the Export command of the main window.
 #include "mainwindow/frmMain.h"
 
-#include "canvas/VectorExport.h"
+#include "export/VectorExport.h"
 #include "core/AppState.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"

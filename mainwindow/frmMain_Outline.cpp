@@ -3,7 +3,7 @@
 // The outline of the next run over the visible canvas: what it depends on, when it is asked for.
 #include "mainwindow/frmMain.h"
 
-#include "canvas/OleColor.h"
+#include "platform/OleColor.h"
 #include "canvas/PictureBox.h"
 #include "core/AppState.h"
 #include "platform/UserChoices.h"

@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "platform/CommonDialog.h"
 
-#include "canvas/OleColor.h"
+#include "platform/OleColor.h"
 #include "platform/ModalDialog.h"
 #include "platform/PrintSetupDialog.h"
 

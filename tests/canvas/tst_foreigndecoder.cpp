@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "TestSupport.h"
-#include "canvas/DecoderEntry.h"
+#include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
 

@@ -5,7 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "TestSupport.h"
-#include "canvas/DecoderEntry.h"
+#include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "MainWindowFixture.h"
 #include "TestSupport.h"
 
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 
 #include <QTemporaryDir>
 

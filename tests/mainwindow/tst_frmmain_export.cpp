@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 
 #include "canvas/PictureFile.h"
-#include "canvas/VectorExport.h"
+#include "export/VectorExport.h"
 #include "dialogs/frmColors.h"
 #include "dialogs/frmResize.h"
 

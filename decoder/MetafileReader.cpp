@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "canvas/MetafileReader.h"
+#include "decoder/MetafileReader.h"
 
 // WMF is drawn by libwmf's raster device, EMF converted by libemf2svg and drawn by QtSvg:
 // both libraries are kept in Debian, fuzzed upstream, and handle far more records than we would.
@@ -11,7 +11,7 @@ extern "C" {
 #include <emf2svg.h>
 
 #include "canvas/BmpReader.h"
-#include "canvas/CNumericLocale.h"
+#include "decoder/CNumericLocale.h"
 #include "canvas/PictureBytes.h"
 #include "canvas/PictureFile.h"
 

@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "core/DrawingDocument.h"
+#include "document/DrawingDocument.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "platform/Recovery.h"
+#include "document/Recovery.h"
 
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 #include "canvas/FileWrite.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 
 #include "canvas/FileWrite.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
-#include "canvas/VectorExport.h"
+#include "export/VectorExport.h"
 #include "core/CurveGeometry.h"
 
 #include <QBuffer>

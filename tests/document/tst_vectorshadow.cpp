@@ -2,9 +2,9 @@
 // Copyright The Tesmar Gyrano authors
 #include "SvgDocument.h"
 
-#include "canvas/PngBands.h"
-#include "canvas/VectorExport.h"
-#include "core/VectorShadow.h"
+#include "export/PngBands.h"
+#include "export/VectorExport.h"
+#include "document/VectorShadow.h"
 
 #include <QtTest>
 

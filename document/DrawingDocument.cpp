@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "core/DrawingDocument.h"
+#include "document/DrawingDocument.h"
 
 namespace DrawingDocuments {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "canvas/PngBands.h"
+#include "export/PngBands.h"
 
-#include "canvas/ParallelFor.h"
+#include "platform/ParallelFor.h"
 
 #include <QImage>
 #include <QtEndian>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "canvas/VectorExport.h"
+#include "export/VectorExport.h"
 
 #include "canvas/FileWrite.h"
-#include "canvas/ParallelFor.h"
-#include "canvas/PngBands.h"
+#include "platform/ParallelFor.h"
+#include "export/PngBands.h"
 
 #include "canvas/PictureSurface.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "core/CanvasRuns.h"
+#include "document/CanvasRuns.h"
 
 #include "core/CurveGeometry.h"
 

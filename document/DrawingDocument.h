@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
-#include "core/VectorShadow.h"
+#include "document/VectorShadow.h"
 
 #include <QString>
 

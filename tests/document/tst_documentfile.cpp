@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "canvas/DocumentFile.h"
+#include "document/DocumentFile.h"
 #include "canvas/PictureFile.h"
 
 #include <QBuffer>

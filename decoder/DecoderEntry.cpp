@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
-#include "canvas/DecoderEntry.h"
+#include "decoder/DecoderEntry.h"
 
 #include "canvas/ForeignDecoder.h"
-#include "canvas/MetafileReader.h"
+#include "decoder/MetafileReader.h"
 #include "canvas/PictureBytes.h"
 
 #include "canvas/PictureFile.h"

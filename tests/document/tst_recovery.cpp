@@ -7,8 +7,8 @@
 #include "mainwindow/MainWindowFixture.h"
 
 #include "TestSupport.h"
-#include "canvas/DocumentFile.h"
-#include "platform/Recovery.h"
+#include "document/DocumentFile.h"
+#include "document/Recovery.h"
 
 #include <QApplication>
 #include <QLockFile>
