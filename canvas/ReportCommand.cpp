@@ -3,20 +3,19 @@
 #include "canvas/ReportCommand.h"
 
 #include "canvas/DrawingReport.h"
-#include "core/AppState.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 
-void SaveReport(CommonDialog& dialog, QWidget* owner)
+void SaveReport(CommonDialog& dialog, QWidget* owner, const QString& pictureName, const QVector<QString>& history,
+                int32_t count)
 {
-    const ApplicationState& app = App();
-    if (app.HistoryCount <= 0)
+    if (count <= 0)
         return;
     dialog.CancelError = true;
     dialog.DialogTitle = QString();
     dialog.Filter = QStringLiteral("Text files (*.txt) | *.txt");
     // Never the picture's own name: one Enter would put a report in its place.
-    dialog.FileName = CommonDialog::NameWithExtension(app.FileName, QStringLiteral(".txt"));
+    dialog.FileName = CommonDialog::NameWithExtension(pictureName, QStringLiteral(".txt"));
     dialog.DefaultExt = QStringLiteral("txt");
     if (!dialog.ShowSave(owner))
         return;
@@ -25,6 +24,6 @@ void SaveReport(CommonDialog& dialog, QWidget* owner)
         return;
     // A failed write leaves the old file, and the user must not believe the report saved.
     QString error;
-    if (!DrawingReport::WriteReport(name, app.History, app.HistoryCount, &error))
+    if (!DrawingReport::WriteReport(name, history, count, &error))
         MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }

@@ -6,6 +6,7 @@
 #include "canvas/PrintFit.h"
 #include "dialogs/MeasurementUnits.h"
 #include "platform/CommonDialog.h"
+#include "platform/PrintSetupDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ QSizeF PrintableAreaTwips(const QPrinter& printer)
 
 QString PdfPrinterName()
 {
-    return QCoreApplication::translate("mdlPrint", "Print to PDF file");
+    return PrintSetupDialog::PdfPrinterName();
 }
 
 void PrintPictureToFit(PictureSurface& picture, float& x, float& y, QString* error)

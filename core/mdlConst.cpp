@@ -6,7 +6,6 @@
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
-#include "document/Recovery.h"
 #include "platform/WindowOrder.h"
 
 #include <QApplication>
@@ -57,7 +56,7 @@ void Main(const QString& startFile)
     frmMain& main = MainForm();
     main.show();
     // The first thing the user sees after a crash.
-    const bool recovered = Recovery().Active() && main.OfferRecovery();
+    const bool recovered = main.OfferRecovery();
     ColorsForm().ShowOwnedBy(&main);
     WindowOrder::AppearLast(&main, &ColorsForm());
     main.activateWindow();

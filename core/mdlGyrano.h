@@ -3,7 +3,7 @@
 #pragma once
 
 #include "canvas/PictureSurface.h"
-#include "document/VectorShadow.h"
+#include "core/RunRecord.h"
 
 #include <QString>
 

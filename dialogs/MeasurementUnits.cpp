@@ -4,31 +4,6 @@
 
 namespace MeasurementUnits {
 
-namespace {
-float g_twipsPerPixelX = 15;
-float g_twipsPerPixelY = 15;
-} // namespace
-
-void SetTwipsPerPixel(float x, float y)
-{
-    g_twipsPerPixelX = x;
-    g_twipsPerPixelY = y;
-}
-
-float TwipsPerPixelX()
-{
-    return g_twipsPerPixelX;
-}
-
-float TwipsPerPixelY()
-{
-    return g_twipsPerPixelY;
-}
-
-float TwipsPerPixelForDpi(double dpi)
-{
-    return dpi > 0 ? static_cast<float>(1440.0 / dpi) : 15.0f;
-}
 
 double TwipsPerUnit(int16_t mode, Axis axis)
 {
@@ -37,7 +12,7 @@ double TwipsPerUnit(int16_t mode, Axis axis)
     case kPoints:
         return 20;
     case kPixels:
-        return horizontal ? g_twipsPerPixelX : g_twipsPerPixelY;
+        return horizontal ? TwipsPerPixelX() : TwipsPerPixelY();
     case kCharacters:
         return horizontal ? 120 : 240;
     case kInches:

@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "platform/Twips.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -21,12 +23,10 @@ constexpr int16_t kCentimeters = 7;
 
 enum class Axis { Horizontal, Vertical };
 
-// Twips per screen pixel; 15 at 96 dots per inch until the screen says otherwise.
-void SetTwipsPerPixel(float x, float y);
-float TwipsPerPixelX();
-float TwipsPerPixelY();
-// 1440 divided by the screen's logical dots per inch.
-float TwipsPerPixelForDpi(double dpi);
+using Screen::SetTwipsPerPixel;
+using Screen::TwipsPerPixelForDpi;
+using Screen::TwipsPerPixelX;
+using Screen::TwipsPerPixelY;
 
 double TwipsPerUnit(int16_t mode, Axis axis);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/CurveGeometry.h"
+#include "core/RunRecord.h"
 
 #include <QImage>
 #include <QSize>
@@ -11,17 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-using OleColor = int32_t;
-
-// What a drawing run draws with, fixed when it begins.
-struct RunRecord {
-    int16_t firstRadius = 0; // R
-    int16_t secondRadius = 0; // r as drawn: a 0 on the bar is already 10 here
-    float innerOffset = 0; // d
-    float angleStep = 0;
-    bool penMode = false; // dots of the pen width rather than single pixels
-    OleColor penColor = 0;
-};
 
 // One turn as it was drawn: the centre stood still and the pen kept its width.
 struct ShadowTurn {

@@ -570,7 +570,7 @@ void frmMain::mnuToolsResize_Click()
 
 void frmMain::mnuToolsReport_Click()
 {
-    SaveReport(CommonDialog1(), this);
+    SaveReport(CommonDialog1(), this, App().FileName, App().History, App().HistoryCount);
 }
 
 void frmMain::mnuHelpAbout_Click()

@@ -111,7 +111,7 @@ bool frmMain::OpenDocument(const DrawingDocument& document)
 bool frmMain::OfferRecovery()
 {
     RecoveryFile& recovery = Recovery();
-    if (!recovery.HasOrphan())
+    if (!recovery.Active() || !recovery.HasOrphan())
         return false;
     const std::optional<DrawingDocument> document = recovery.ReadOrphan();
     if (!document) {

@@ -2,10 +2,10 @@
 // Copyright The Tesmar Gyrano authors
 #include "platform/PrintSetupDialog.h"
 
-#include "canvas/mdlPrint.h"
 #include "platform/CommonDialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +21,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+
+QString PrintSetupDialog::PdfPrinterName()
+{
+    return QCoreApplication::translate("mdlPrint", "Print to PDF file");
+}
 
 namespace {
 // Where a PDF goes when the printer names no file yet.
@@ -45,7 +50,7 @@ PrintSetupDialog::PrintSetupDialog(QPrinter& printer, QWidget* parent)
     cmbPrinter = new QComboBox(this);
     cmbPrinter->addItems(QPrinterInfo::availablePrinterNames());
     // The PDF file comes last, with no printer name of its own.
-    cmbPrinter->addItem(mdlPrint::PdfPrinterName(), true);
+    cmbPrinter->addItem(PdfPrinterName(), true);
     cmbPrinter->setCurrentIndex(toPdf ? cmbPrinter->count() - 1 : cmbPrinter->findText(printer.printerName()));
     if (cmbPrinter->currentIndex() < 0)
         cmbPrinter->setCurrentIndex(0);

@@ -20,6 +20,9 @@ class PrintSetupDialog : public QDialog
 public:
     PrintSetupDialog(QPrinter& printer, QWidget* parent = nullptr);
 
+    // The entry that prints into a PDF file rather than on a printer.
+    static QString PdfPrinterName();
+
     QComboBox* cmbPrinter = nullptr;
     QComboBox* cmbPaper = nullptr;
     QRadioButton* optPortrait = nullptr;

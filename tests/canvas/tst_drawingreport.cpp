@@ -104,13 +104,13 @@ void TestDrawingReport::emptyHistoryAsksNothing()
 {
     frmMain& f = fixture.StartUp();
     fixture.AnswerFile(Path(QStringLiteral("never.txt")));
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     // Undoing the only run empties the history again.
     MainWindowFixture::QuickSettings(f);
     Run(f);
     f.mnuEditUndo->trigger();
     QCOMPARE(App().HistoryCount, 0);
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QVERIFY(fixture.dialogs.isEmpty());
     QVERIFY(fixture.boxes.isEmpty());
     QVERIFY(!QFile::exists(Path(QStringLiteral("never.txt"))));
@@ -132,7 +132,7 @@ void TestDrawingReport::reportFollowsUndoAndRedo()
     CommonDialog1().DialogTitle = QStringLiteral("left over");
     const QString path = Path(QStringLiteral("report")); // used as given, no extension added
     fixture.AnswerFile(path);
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QCOMPARE(fixture.dialogs, (QList<Kind>{Kind::Save}));
     QCOMPARE(CommonDialog1().CancelError, true);
     QCOMPARE(CommonDialog1().DialogTitle, QString());
@@ -140,10 +140,10 @@ void TestDrawingReport::reportFollowsUndoAndRedo()
     QCOMPARE(ReadAll(path), Lines(all));
 
     f.mnuEditUndo->trigger();
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QCOMPARE(ReadAll(path), Lines(all.mid(0, 2)));
     f.mnuEditRedo->trigger();
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QCOMPARE(ReadAll(path), Lines(all));
     QCOMPARE(Records(1, 3), all);
     QVERIFY(fixture.boxes.isEmpty());
@@ -160,7 +160,7 @@ void TestDrawingReport::clearUndoRedoGivesOneEmptyLine()
     QCOMPARE(App().HistoryCount, 1);
     const QString path = Path(QStringLiteral("cleared.txt"));
     fixture.AnswerFile(path);
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QCOMPARE(ReadAll(path), QByteArray("\r\n"));
 }
 
@@ -172,10 +172,10 @@ void TestDrawingReport::secondReportReplacesFirst()
     Run(f);
     const QString path = Path(QStringLiteral("twice.txt"));
     fixture.AnswerFile(path);
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QCOMPARE(ReadAll(path).count('\n'), 2);
     f.mnuEditUndo->trigger();
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QCOMPARE(ReadAll(path), Lines(Records(1, 1)));
 }
 
@@ -193,7 +193,7 @@ void TestDrawingReport::neverProposesThePicture()
         proposed = d.FileName;
         return true;
     };
-    SaveReport(CommonDialog1(), &f);
+    SaveReport(CommonDialog1(), &f, App().FileName, App().History, App().HistoryCount);
     QCOMPARE(proposed, Path(QStringLiteral("picture.txt")));
     QCOMPARE(CommonDialog1().DefaultExt, QStringLiteral("txt"));
     QCOMPARE(ReadAll(picture), pictureBytes);
@@ -219,9 +219,9 @@ void TestDrawingReport::cancelOrNoNameWritesNothing()
         d.FileName = answer;
         return !answer.isEmpty();
     });
-    SaveReport(dialog, nullptr); // cancelled
+    SaveReport(dialog, nullptr, App().FileName, App().History, App().HistoryCount); // cancelled
     answer = Path(QStringLiteral("missing-folder/report.txt"));
-    SaveReport(dialog, nullptr); // cannot be created, and the user is told
+    SaveReport(dialog, nullptr, App().FileName, App().History, App().HistoryCount); // cannot be created, and the user is told
     QCOMPARE(told.size(), 1);
     QVERIFY2(
         told[0].startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(answer) + QStringLiteral(": ")),
@@ -231,7 +231,7 @@ void TestDrawingReport::cancelOrNoNameWritesNothing()
         d.FileName.clear();
         return true;
     });
-    SaveReport(dialog, nullptr); // accepted with no name
+    SaveReport(dialog, nullptr, App().FileName, App().History, App().HistoryCount); // accepted with no name
     QCOMPARE(asked, 3);
     QCOMPARE(told.size(), 1);
     QVERIFY(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
@@ -281,7 +281,7 @@ void TestDrawingReport::failedWriteKeepsOldReport()
     {
         const DiskFull full{rlim_t(std::min<qint64>(qint64(size * share), size - 1))};
         QVERIFY(full.Active());
-        SaveReport(dialog, nullptr);
+        SaveReport(dialog, nullptr, App().FileName, App().History, App().HistoryCount);
         written = DrawingReport::WriteReport(path, app.History, count, &error);
     }
     QVERIFY(!written);
