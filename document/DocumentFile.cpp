@@ -2,10 +2,11 @@
 // Copyright The Tesmar Gyrano authors
 #include "document/DocumentFile.h"
 
+#include "document/CanvasRebuild.h"
+
 #include "canvas/FileWrite.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
-#include "export/VectorExport.h"
 #include "core/CurveGeometry.h"
 
 #include <QBuffer>
@@ -433,7 +434,7 @@ std::optional<DrawingDocument> Load(const QString& path, QString* error, const R
 
 QImage Rebuild(const DrawingDocument& document)
 {
-    return VectorExport::Render(document.shadow, 1, false);
+    return RebuildCanvas(document.shadow);
 }
 
 } // namespace DocumentFile

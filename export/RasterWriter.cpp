@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "export/ExportTurns.h"
 
-#include "canvas/PictureSurface.h"
+#include "document/CanvasRebuild.h"
 
 #include <cairo.h>
 
@@ -11,55 +11,6 @@
 namespace VectorExport {
 
 namespace {
-
-
-// Replays the turns of one run onto a surface in pixel units, as the run plotted them.
-void Replay(PictureSurface& surface, const ShadowRun& r)
-{
-    const OleColor colour = r.run.penColor;
-    for (const ShadowTurn& turn : r.turns) {
-        surface.PrepareDirectWrite();
-        if (r.run.penMode)
-            surface.SetDrawWidth(turn.width);
-        ForEachTurnPoint(r.run, turn, [&](double x, double y) {
-            if (r.run.penMode)
-                surface.PSet(static_cast<float>(x), static_cast<float>(y), colour);
-            else
-                surface.SetPixelV(RoundToPixel(x), RoundToPixel(y), colour);
-        });
-    }
-}
-
-void SizeSurface(PictureSurface& surface, const QSize& size)
-{
-    surface.SetScaleMode(PictureSurface::kScalePixels);
-    surface.SetGeometryPixels(QRect(QPoint(0, 0), size));
-}
-
-QImage RenderExact(const VectorShadow& shadow)
-{
-    PictureSurface canvas(QStringLiteral("export"));
-    canvas.SetBackColor(shadow.BackColor());
-    SizeSurface(canvas, shadow.Size());
-    if (canvas.PersistentImage().size() != shadow.Size())
-        return QImage();
-    canvas.PaintPicture(shadow.Underlay(), 0, 0);
-    for (const ShadowRun& r : shadow.Runs()) {
-        if (r.clip == shadow.Size()) {
-            Replay(canvas, r);
-            continue;
-        }
-        // A cropped run is drawn on a canvas of its size and put back at the corner.
-        PictureSurface part(QStringLiteral("part"));
-        SizeSurface(part, r.clip);
-        part.PaintPicture(canvas.PersistentImage(), 0, 0);
-        Replay(part, r);
-        canvas.PaintPicture(part.PersistentImage(), 0, 0);
-    }
-    return canvas.Image();
-}
-
-// Passes writes on and notes a short one: a file that hits the disk's end takes part
 
 constexpr qsizetype kPiecePoints = 64;
 
@@ -205,7 +156,7 @@ QImage Render(const VectorShadow& shadow, int scale, bool antialiased, Progress*
     if (size.isEmpty() || scale < 1 || !PngScaleFits(size, scale))
         return QImage();
     if (!antialiased) {
-        const QImage exact = RenderExact(shadow);
+        const QImage exact = RebuildCanvas(shadow);
         if (scale == 1 || exact.isNull())
             return exact;
         return exact.scaled(size * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
