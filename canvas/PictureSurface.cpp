@@ -189,29 +189,6 @@ void PictureSurface::SetDrawWidth(int16_t width)
     m_dot = DotRowsFor(m_drawWidth);
 }
 
-std::vector<PictureSurface::DotRow> PictureSurface::DotRowsFor(int16_t width)
-{
-    std::vector<DotRow> dot;
-    const int w = std::max<int16_t>(width, 1);
-    const double half = w / 2.0;
-    const int origin = w / 2;
-    for (int j = 0; j < w; ++j) {
-        int x1 = INT_MAX;
-        int x2 = INT_MIN;
-        for (int i = 0; i < w; ++i) {
-            const double dx = i + 0.5 - half;
-            const double dy = j + 0.5 - half;
-            if (dx * dx + dy * dy <= half * half) {
-                x1 = std::min(x1, i - origin);
-                x2 = std::max(x2, i - origin);
-            }
-        }
-        if (x1 <= x2)
-            dot.push_back({j - origin, x1, x2});
-    }
-    return dot;
-}
-
 double PictureSurface::ToPixelX(float x) const
 {
     if (m_scaleMode == kScalePixels || m_scaleWidth == 0)
@@ -229,20 +206,11 @@ double PictureSurface::ToPixelY(float y) const
 void PictureSurface::FillDot(int cx, int cy, OleColor colour)
 {
     const QRgb rgb = OleToRgb(colour);
-    const int w = m_width;
-    const int h = m_height;
-    for (const DotRow& row : m_dot) {
-        const int y = cy + row.dy;
-        if (y < 0 || y >= h)
-            continue;
-        const int x1 = std::max(cx + row.x1, 0);
-        const int x2 = std::min(cx + row.x2, w - 1);
-        if (x1 > x2)
-            continue;
+    ForEachClippedDotRow(m_dot.data(), m_dot.size(), cx, cy, m_width, m_height, [&](int y, int x1, int x2) {
         QRgb* line = reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride);
         std::fill(line + x1, line + x2 + 1, rgb);
         MarkDirty(x1, y, x2, y);
-    }
+    });
 }
 
 void PictureSurface::PSet(float x, float y, OleColor colour)

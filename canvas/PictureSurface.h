@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "canvas/PenDot.h"
 #include "platform/OleColor.h"
 
 #include <QFont>
@@ -117,15 +118,8 @@ public:
     // Pixels set through Pixels(), a rectangle with both corners inclusive, for the next Refresh.
     void MarkDrawn(int x1, int y1, int x2, int y2) { MarkDirty(x1, y1, x2, y2); }
 
-    // Row extents of the round dot of the current DrawWidth, relative to its centre pixel.
-    struct DotRow {
-        int dy;
-        int x1;
-        int x2;
-    };
+    // The rows of the round dot of the current DrawWidth.
     const std::vector<DotRow>& DotRows() const { return m_dot; }
-    // The rows of the dot PSet draws at this DrawWidth.
-    static std::vector<DotRow> DotRowsFor(int16_t width);
     // Whether PSet centres and clips its dots here exactly as it does on other.
     bool DotsAsOn(const PictureSurface& other) const
     {
@@ -140,9 +134,8 @@ public:
     QPoint DotCentre(float x, float y) const
     {
         if (m_scaleMode == kScalePixels)
-            return {static_cast<int>(std::lrint(static_cast<double>(x))),
-                    static_cast<int>(std::lrint(static_cast<double>(y)))};
-        return {static_cast<int>(std::lrint(ToPixelX(x))), static_cast<int>(std::lrint(ToPixelY(y)))};
+            return ::DotCentre(x, y);
+        return ::DotCentre(ToPixelX(x), ToPixelY(y));
     }
     OleColor Point(float x, float y) const;
     void Line(float x1, float y1, float x2, float y2, OleColor colour, LineKind kind = LineKind::Segment);

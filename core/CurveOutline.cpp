@@ -2,10 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "core/CurveOutline.h"
 
-#include "canvas/PictureSurface.h"
-#include "core/CurveGeometry.h"
-#include "core/TurnOffsetRing.h"
-#include "core/VectorUnit.h"
+#include "canvas/PenDot.h"
+#include "core/TurnEngine.h"
 
 #include <QRect>
 
@@ -19,29 +17,6 @@
 #endif
 
 namespace {
-
-// Hands every turn's offsets to visit in order, computed ahead by the run's workers
-// where there are any. False when abandoned between two turns.
-template <typename Visit>
-bool ForEachTurnOnWorkers(const TurnInputs& inputs, const std::function<bool()>& abandoned, Visit&& visit)
-{
-    std::optional<TurnOffsetRing> ahead;
-    if (const int workers = TurnOffsetRing::WorkersForRun(); workers > 0 && inputs.turns > 1)
-        ahead.emplace(inputs, workers);
-    TurnOffsets own;
-    for (int16_t i = 1; i <= inputs.turns; ++i) {
-        if (abandoned && abandoned())
-            return false;
-        if (ahead && ahead->Running()) {
-            visit(ahead->Acquire(i));
-            ahead->Release(i);
-        } else {
-            ComputeTurnOffsets(inputs, i, own);
-            visit(TurnPoints{own.data(), own.size()});
-        }
-    }
-    return true;
-}
 
 double Distance(QRgb a, QRgb b)
 {
@@ -76,16 +51,13 @@ std::optional<CurveOutline> ComputeOutline(const OutlineSettings& s, const std::
 {
     CurveOutline outline;
     outline.settings = s;
-    // As the run reads them: r = 0 draws as 10, the pen width picks the mode.
-    const int16_t R = s.firstRadius;
-    const int16_t r = s.secondRadius == 0 ? int16_t{10} : s.secondRadius;
-    const float d = s.innerOffset;
     const bool pixels = s.penWidth == 1;
-    const double turns = CurveTurnCount(R, r);
-    const float step = CurveAngleStep(s.graphicLevel, pixels ? kPixelDivisor : kPenDivisor);
-    const TurnInputs inputs{R, r, d, step, static_cast<int16_t>(turns), pixels};
-    const std::vector<PictureSurface::DotRow> dot
-        = pixels ? std::vector<PictureSurface::DotRow>{{0, 0, 0}} : PictureSurface::DotRowsFor(s.penWidth);
+    const RunSetup setup = SetUpRun(s.firstRadius, s.secondRadius, s.innerOffset, s.graphicLevel, pixels);
+    const TurnInputs& inputs = setup.inputs;
+    const int16_t R = inputs.R;
+    const int16_t r = inputs.r;
+    const float d = inputs.d;
+    const std::vector<DotRow> dot = DotRowsFor(pixels ? 1 : s.penWidth);
 
     // No point lies further from the centre than |R + r| + |r + d|; one more for rounding.
     int dotReach = 0;
@@ -105,32 +77,19 @@ std::optional<CurveOutline> ComputeOutline(const OutlineSettings& s, const std::
     std::vector<uint8_t> mask(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     const double cx = s.centreX;
     const double cy = s.centreY;
-    const bool done = ForEachTurnOnWorkers(inputs, abandoned, [&](const TurnPoints& offsets) {
-        VectorUnit::ClearUpperState();
-        for (const CurveOffset& p : offsets) {
-            int px;
-            int py;
-            if (pixels) {
-                px = RoundToPixel(cx + p.x);
-                py = RoundToPixel(cy + p.y);
-            } else {
-                // Pen dots are centred as PSet centres them in pixel units.
-                px = static_cast<int>(std::lrint(static_cast<double>(static_cast<float>(cx + p.x))));
-                py = static_cast<int>(std::lrint(static_cast<double>(static_cast<float>(cy + p.y))));
-            }
-            for (const auto& row : dot) {
-                const int y = py + row.dy - top;
-                if (y < 0 || y >= h)
-                    continue;
-                const int x1 = std::max(px + row.x1 - left, 0);
-                const int x2 = std::min(px + row.x2 - left, w - 1);
-                if (x1 <= x2)
-                    std::fill(mask.begin() + y * w + x1, mask.begin() + y * w + x2 + 1, uint8_t{1});
-            }
-        }
-    });
-    if (!done)
-        return std::nullopt;
+    TurnSource source(inputs);
+    for (int16_t i = 1; i <= inputs.turns; ++i) {
+        if (abandoned && abandoned())
+            return std::nullopt;
+        source.ForEachPoint(i, [&](const CurveOffset& p) {
+            // The pixel the run sets, or the centre of the dot it draws there.
+            const QPoint c = pixels ? QPoint(RoundToPixel(cx + p.x), RoundToPixel(cy + p.y))
+                                    : DotCentre(static_cast<float>(cx + p.x), static_cast<float>(cy + p.y));
+            ForEachClippedDotRow(dot.data(), dot.size(), c.x() - left, c.y() - top, w, h, [&](int y, int x1, int x2) {
+                std::fill(mask.begin() + y * w + x1, mask.begin() + y * w + x2 + 1, uint8_t{1});
+            });
+        });
+    }
 
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     const QRgb colour = qPremultiply(s.colour | 0xFF000000u);

@@ -5,13 +5,11 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/CurveGeometry.h"
-#include "core/TurnOffsetRing.h"
-#include "core/VectorUnit.h"
+#include "core/TurnEngine.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
 
 namespace mdlGyrano {
 
@@ -173,9 +171,9 @@ private:
     {
         const int w = m_a.width;
         const int h = m_a.height;
-        const PictureSurface::DotRow* const end = m_rows + m_rowCount;
+        const DotRow* const end = m_rows + m_rowCount;
         if (cx + m_dotLeft >= 0 && cx + m_dotRight < w && cy + m_dotTop >= 0 && cy + m_dotBottom < h) {
-            for (const PictureSurface::DotRow* row = m_rows; row != end; ++row) {
+            for (const DotRow* row = m_rows; row != end; ++row) {
                 const int y = cy + row->dy;
                 std::fill(Row(m_a, y) + cx + row->x1, Row(m_a, y) + cx + row->x2 + 1, m_rgb);
                 std::fill(Row(m_b, y) + cx + row->x1, Row(m_b, y) + cx + row->x2 + 1, m_rgb);
@@ -183,18 +181,11 @@ private:
             m_area.Add(cx + m_dotLeft, cy + m_dotTop, cx + m_dotRight, cy + m_dotBottom);
             return;
         }
-        for (const PictureSurface::DotRow* row = m_rows; row != end; ++row) {
-            const int y = cy + row->dy;
-            if (y < 0 || y >= h)
-                continue;
-            const int x1 = std::max(cx + row->x1, 0);
-            const int x2 = std::min(cx + row->x2, w - 1);
-            if (x1 > x2)
-                continue;
+        ForEachClippedDotRow(m_rows, m_rowCount, cx, cy, w, h, [this](int y, int x1, int x2) {
             std::fill(Row(m_a, y) + x1, Row(m_a, y) + x2 + 1, m_rgb);
             std::fill(Row(m_b, y) + x1, Row(m_b, y) + x2 + 1, m_rgb);
             m_area.Add(x1, y, x2, y);
-        }
+        });
     }
 
     const ApplicationState& m_app;
@@ -207,7 +198,7 @@ private:
     // Both surfaces set the same pixels for every point: one test, one area.
     bool m_alike = false;
     DrawnArea m_area;
-    const PictureSurface::DotRow* m_rows = nullptr;
+    const DotRow* m_rows = nullptr;
     size_t m_rowCount = 0;
     int m_dotLeft = INT_MAX;
     int m_dotRight = INT_MIN;
@@ -227,23 +218,19 @@ void DrawCurve(DrawingHost& host)
     app.PenColor = inputs.penColor;
     host.SetMousePointer(kPointerHourglass);
 
-    const int16_t R = inputs.firstRadius;
-    const int16_t r = inputs.secondRadius == 0 ? int16_t{10} : inputs.secondRadius;
-    const float d = inputs.innerOffset;
-    const double turns = CurveTurnCount(R, r);
-    app.AngleStep = CurveAngleStep(app.GraphicLevel, mode == Mode::Pixels ? kPixelDivisor : kPenDivisor);
-    const auto n = static_cast<int16_t>(turns);
+    const RunSetup setup = SetUpRun(inputs.firstRadius, inputs.secondRadius, inputs.innerOffset, app.GraphicLevel,
+                                     mode == Mode::Pixels);
+    const TurnInputs& fixed = setup.inputs;
+    const double turns = setup.turns;
+    app.AngleStep = fixed.step;
+    const int16_t n = fixed.turns;
     // PenColor is fixed for the run, so its conversion is made once.
     const auto colour = static_cast<OleColor>(std::lrint(app.PenColor));
-    host.RunStarted({R, r, d, app.AngleStep, mode == Mode::Pen, colour});
+    host.RunStarted({fixed.R, fixed.r, fixed.d, app.AngleStep, mode == Mode::Pen, colour});
 
-    // The offsets depend only on these, never on the centre, so workers may compute
-    // later turns while this thread plots; with one core the points are computed here.
-    const TurnInputs fixed{R, r, d, app.AngleStep, n, mode == Mode::Pixels};
-    std::optional<TurnOffsetRing> ahead;
-    if (const int workers = TurnOffsetRing::WorkersForRun(); workers > 0 && n > 1)
-        ahead.emplace(fixed, workers);
-    const bool threaded = ahead && ahead->Running();
+    // The offsets depend only on the fixed inputs, never on the centre, so workers may
+    // compute later turns while this thread plots.
+    TurnSource source(fixed);
 
     for (int16_t i = 1; i <= n; ++i) {
         if (app.StopRequested != kFalse)
@@ -252,28 +239,14 @@ void DrawCurve(DrawingHost& host)
         PictureSurface& pic = host.Pic();
         PictureSurface& pic1 = host.Pic1();
         TurnPlotter<mode> plot(app, pic, pic1, colour);
-        if (threaded) {
-            const TurnPoints offsets = ahead->Acquire(i);
-            VectorUnit::ClearUpperState();
-            plot.PlotAll([&](auto&& visit) {
-                for (const CurveOffset& p : offsets)
-                    visit(p);
-            });
-            ahead->Release(i);
-        } else {
-            VectorUnit::ClearUpperState();
-            plot.PlotAll([&](auto&& visit) {
-                ForEachTurnParameter(i, fixed.step, [&](double t) { visit(CurvePoint(t, R, r, d)); });
-            });
-        }
+        plot.PlotAll([&](auto&& visit) { source.ForEachPoint(i, visit); });
         plot.Finish();
         host.TurnDrawn(i, app.CenterX, app.CenterY, pic1.DrawWidth());
         pic.Refresh();
         host.NewValue(ProgressPercent(i, turns));
         host.PumpEvents();
     }
-    // No worker outlives the run, however it ended.
-    ahead.reset();
+    source.Stop();
     WrapUp(host);
 }
 

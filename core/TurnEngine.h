@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#pragma once
+
+#include "core/CurveGeometry.h"
+#include "core/TurnOffsetRing.h"
+#include "core/VectorUnit.h"
+
+#include <cstdint>
+#include <optional>
+
+// What the run and the outline share: one set-up from the controls and one source of
+// every turn's points. Only what consumes the points differs (the surfaces, a mask).
+
+// A run as the controls fix it when it starts: r = 0 draws as 10, the step follows
+// the mode.
+struct RunSetup {
+    double turns; // CurveTurnCount; the run counts its progress against it
+    TurnInputs inputs;
+};
+RunSetup SetUpRun(int16_t firstRadius, int16_t secondRadius, float innerOffset, float graphicLevel, bool pixels);
+
+// The offsets of a run's turns from the centre, in plotting order: computed ahead by
+// the run's workers where there are any, on the calling thread where there are none.
+class TurnSource
+{
+public:
+    explicit TurnSource(const TurnInputs& inputs);
+
+    // Hands visit(const CurveOffset&) every point of turn i (1-based), turns taken in order.
+    template <typename Visit>
+    void ForEachPoint(int16_t turn, Visit&& visit)
+    {
+        if (m_ahead) {
+            const TurnPoints offsets = m_ahead->Acquire(turn);
+            VectorUnit::ClearUpperState();
+            for (const CurveOffset& p : offsets)
+                visit(p);
+            m_ahead->Release(turn);
+            return;
+        }
+        // Locals, so that what CurvePoint derives from them alone stays in registers.
+        const int16_t R = m_inputs.R;
+        const int16_t r = m_inputs.r;
+        const float d = m_inputs.d;
+        VectorUnit::ClearUpperState();
+        ForEachTurnParameter(turn, m_inputs.step, [&](double t) { visit(CurvePoint(t, R, r, d)); });
+    }
+
+    // Stops and joins the workers; no worker outlives the run, however it ended.
+    void Stop() { m_ahead.reset(); }
+
+private:
+    const TurnInputs m_inputs;
+    std::optional<TurnOffsetRing> m_ahead;
+};
