@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/CurveGeometry.h"
+#include "core/CurveOutline.h"
 #include "core/TurnOffsetRing.h"
 #include "core/mdlGyrano.h"
 
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void eachTurnShowsWhatItDrew();
     void surfacesThatDiffer_data();
     void surfacesThatDiffer();
+    void outlineIsWhatTheRunDraws_data();
+    void outlineIsWhatTheRunDraws();
 };
 
 void TestDrawingRun::init()
@@ -556,6 +559,86 @@ void TestDrawingRun::surfacesThatDiffer()
             expected.PSet(static_cast<float>(232 + p.x), static_cast<float>(136 + p.y), 0x00FF00);
         });
     QCOMPARE(host.pic1.PersistentImage(), expected.PersistentImage());
+}
+
+void TestDrawingRun::outlineIsWhatTheRunDraws_data()
+{
+    QTest::addColumn<int>("R");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("d");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<QSize>("shown"); // what Pic shows of the canvas Pic1 holds; empty: all of it
+    QTest::addColumn<int>("workers");
+    const QSize whole;
+    QTest::newRow("pixels") << 50 << 32 << 10 << 4 << 1 << QPoint(232, 136) << whole << -1;
+    QTest::newRow("pixels, no workers") << 50 << 32 << 10 << 4 << 1 << QPoint(232, 136) << whole << 0;
+    QTest::newRow("pen 5") << 70 << 25 << 5 << 12 << 5 << QPoint(232, 136) << whole << -1;
+    QTest::newRow("pen 4, no workers") << 70 << 25 << 5 << 12 << 4 << QPoint(232, 136) << whole << 0;
+    QTest::newRow("r = 0 draws as 10") << 50 << 0 << 10 << 8 << 1 << QPoint(232, 136) << whole << -1;
+    QTest::newRow("r = 0, pen 3") << 50 << 0 << 10 << 8 << 3 << QPoint(232, 136) << whole << -1;
+    QTest::newRow("rolling inside") << 120 << -50 << 25 << 8 << 1 << QPoint(200, 120) << whole << -1;
+    QTest::newRow("rolling inside, pen 9") << 149 << -61 << 30 << 14 << 9 << QPoint(3, 266) << whole << -1;
+    QTest::newRow("centre off the canvas") << 60 << 45 << 0 << 16 << 1 << QPoint(-70, 130) << whole << -1;
+    QTest::newRow("centre off the canvas, pen 4") << 60 << 45 << 0 << 16 << 4 << QPoint(500, -20) << whole << -1;
+    QTest::newRow("partly shown") << 149 << 80 << 30 << 12 << 1 << QPoint(232, 136) << QSize(300, 200) << -1;
+    QTest::newRow("partly shown, pen 6") << 149 << 80 << 30 << 12 << 6 << QPoint(400, 250) << QSize(300, 200) << -1;
+    QTest::newRow("partly shown, pen 2, no workers")
+        << 90 << -35 << 12 << 10 << 2 << QPoint(280, 100) << QSize(301, 150) << 0;
+}
+
+// The outline promises the pixels the next run sets on the canvas, for every setting.
+void TestDrawingRun::outlineIsWhatTheRunDraws()
+{
+    QFETCH(int, R);
+    QFETCH(int, r);
+    QFETCH(int, d);
+    QFETCH(int, level);
+    QFETCH(int, width);
+    QFETCH(QPoint, centre);
+    QFETCH(QSize, shown);
+    QFETCH(int, workers);
+    TurnOffsetRing::SetWorkersForRun(workers);
+    FakeHost host;
+    if (!shown.isEmpty())
+        host.pic.SetGeometryPixels(QRect(QPoint(0, 0), shown + QSize(4, 4)));
+    QCOMPARE(host.pic.PersistentImage().size() == host.pic1.PersistentImage().size(), shown.isEmpty());
+    host.inputs = {static_cast<int16_t>(R), static_cast<int16_t>(r), static_cast<int16_t>(d), 0};
+    App().GraphicLevel = static_cast<float>(level);
+    App().CenterX = centre.x();
+    App().CenterY = centre.y();
+    const QImage canvas = host.pic1.PersistentImage();
+
+    OutlineSettings s;
+    s.firstRadius = static_cast<int16_t>(R);
+    s.secondRadius = static_cast<int16_t>(r);
+    s.innerOffset = static_cast<int16_t>(d);
+    s.graphicLevel = static_cast<float>(level);
+    s.penWidth = static_cast<int16_t>(width);
+    s.centreX = centre.x();
+    s.centreY = centre.y();
+    s.canvasWidth = canvas.width();
+    s.canvasHeight = canvas.height();
+    s.colour = qRgb(0, 0xE5, 0xFF);
+    const auto outline = ComputeOutline(s, {});
+    QVERIFY(outline);
+
+    host.Draw(width);
+    const QImage drawn = host.pic1.PersistentImage();
+    QVERIFY(CountNonWhite(drawn) > 0 || outline->image.isNull());
+    const QRect box(outline->origin, outline->image.size());
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const bool set = (drawn.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+            const bool promised = box.contains(x, y) && qAlpha(outline->image.pixel(x - box.left(), y - box.top())) != 0;
+            if (set != promised)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): the run %3 it, the outline %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(set ? QStringLiteral("set") : QStringLiteral("left"))
+                                     .arg(promised ? QStringLiteral("promised it") : QStringLiteral("did not"))));
+        }
 }
 
 QTEST_MAIN(TestDrawingRun)
