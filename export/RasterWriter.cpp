@@ -57,16 +57,16 @@ std::vector<PreparedTurn> PrepareTurns(const std::vector<TurnRef>& turns, Progre
     return prepared;
 }
 
-// Draws the document in canvas pixels onto a band of the picture at rows [top, top +
-// height): background, picture, then every run in order, only the pieces that reach
-// the band. Cairo strokes the round joins of these dense polylines at a fraction of
-// the toolkit's cost.
-void PaintBand(QImage& picture, int top, int height, int scale, const VectorShadow& shadow,
+// Draws the document in canvas pixels onto the band at rows [top, top + height) of a
+// picture whose rows of width pixels lie stride bytes apart from rows: background,
+// picture, then every run in order, only the pieces that reach the band. Cairo strokes
+// the round joins of these dense polylines at a fraction of the toolkit's cost.
+void PaintBand(uchar* rows, int width, qsizetype stride, int top, int height, int scale, const VectorShadow& shadow,
                const std::vector<PreparedTurn>& prepared)
 {
     const QSize size = shadow.Size();
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        picture.scanLine(top), CAIRO_FORMAT_RGB24, picture.width(), height, static_cast<int>(picture.bytesPerLine()));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(rows + top * stride, CAIRO_FORMAT_RGB24, width,
+                                                                   height, static_cast<int>(stride));
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, 0, -top);
     cairo_scale(cr, scale, scale);
@@ -139,9 +139,12 @@ QImage RenderAntialiased(const VectorShadow& shadow, int scale, Progress* progre
     const std::vector<PreparedTurn> prepared = PrepareTurns(turns, progress);
     const int rows = RenderBandRows(picture.height());
     const int bands = (picture.height() + rows - 1) / rows;
+    // Taken here, once: a non-const bits() may detach, which no two workers may do at once.
+    uchar* const bits = picture.bits();
+    const qsizetype stride = picture.bytesPerLine();
     ParallelFor(static_cast<std::size_t>(bands), progress, [&](std::size_t b) {
         const int top = static_cast<int>(b) * rows;
-        PaintBand(picture, top, std::min(rows, picture.height() - top), scale, shadow, prepared);
+        PaintBand(bits, picture.width(), stride, top, std::min(rows, picture.height() - top), scale, shadow, prepared);
         if (progress)
             progress->Step();
     });
