@@ -3,15 +3,16 @@
 #include "export/ExportTurns.h"
 
 #include <QBuffer>
-#include <QXmlStreamWriter>
+#include <QColor>
+#include <QIODevice>
 
 namespace VectorExport {
 
 namespace {
 
-QString HexColour(OleColor colour)
+QByteArray HexColour(OleColor colour)
 {
-    return QColor::fromRgb(OleToRgb(colour)).name(QColor::HexRgb);
+    return QColor::fromRgb(OleToRgb(colour)).name(QColor::HexRgb).toLatin1();
 }
 
 // Declares the two attributes of the layer convention, so that the file stays valid
@@ -22,44 +23,128 @@ const char kDoctype[] = "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
                         "<!ATTLIST g inkscape:groupmode CDATA #IMPLIED inkscape:label CDATA #IMPLIED>\n"
                         "]>";
 
-
-QString Number(int v)
-{
-    return QString::number(v);
-}
-
-QString PngDataUri(const QImage& image)
+QByteArray PngDataUri(const QImage& image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    return "data:image/png;base64," + bytes.toBase64();
 }
 
-// An empty element with an id and a box at (x, y).
-void WriteBox(QXmlStreamWriter& xml, const QString& element, const QString& id, double x, double y, const QSize& size)
+// The document's text, written out as it is made: one element a line, indented a space
+// a level. Every value it writes is a number, a name or base64, none needing escapes.
+class SvgText
 {
-    xml.writeEmptyElement(element);
-    if (!id.isEmpty())
-        xml.writeAttribute(QStringLiteral("id"), id);
-    xml.writeAttribute(QStringLiteral("x"), QString::number(x));
-    xml.writeAttribute(QStringLiteral("y"), QString::number(y));
-    xml.writeAttribute(QStringLiteral("width"), Number(size.width()));
-    xml.writeAttribute(QStringLiteral("height"), Number(size.height()));
+public:
+    explicit SvgText(QIODevice& device)
+        : m_device(device)
+    {}
+
+    // "<name" on a line of its own; attributes follow.
+    void Open(const char* name)
+    {
+        m_text += QByteArray(m_depth, ' ');
+        m_text += '<';
+        m_text += name;
+    }
+    void Attribute(const char* name, const QByteArray& value)
+    {
+        m_text += ' ';
+        m_text += name;
+        m_text += "=\"";
+        m_text += value;
+        m_text += '"';
+    }
+    void Attribute(const char* name, int value) { Attribute(name, QByteArray::number(value)); }
+    void Attribute(const char* name, double value) { Attribute(name, QByteArray::number(value)); }
+    // A value too large to copy: what came before goes out first, then the value itself.
+    void LargeAttribute(const char* name, const QByteArray& value)
+    {
+        m_text += ' ';
+        m_text += name;
+        m_text += "=\"";
+        Put(value);
+        m_text += '"';
+    }
+    // Ends the start tag of an element with children.
+    void Begin()
+    {
+        m_text += ">\n";
+        ++m_depth;
+    }
+    // Ends an element without children.
+    void Empty()
+    {
+        m_text += "/>\n";
+        Flush();
+    }
+    void End(const char* name)
+    {
+        --m_depth;
+        m_text += QByteArray(m_depth, ' ');
+        m_text += "</";
+        m_text += name;
+        m_text += ">\n";
+        Flush();
+    }
+    void Line(const QByteArray& line)
+    {
+        m_text += QByteArray(m_depth, ' ');
+        m_text += line;
+        m_text += '\n';
+    }
+    // False once a write has failed.
+    bool Finish()
+    {
+        Put(QByteArray());
+        return m_ok;
+    }
+
+private:
+    void Flush()
+    {
+        if (m_text.size() >= 64 * 1024)
+            Put(QByteArray());
+    }
+    void Put(const QByteArray& value)
+    {
+        m_ok = m_ok && m_device.write(m_text) == m_text.size();
+        m_text.clear();
+        m_ok = m_ok && m_device.write(value) == value.size();
+    }
+
+    QIODevice& m_device;
+    QByteArray m_text;
+    int m_depth = 0;
+    bool m_ok = true;
+};
+
+// An element without children, with an id where one is given, and a box at (x, y).
+void Box(SvgText& svg, const char* element, const char* id, double x, double y, const QSize& size)
+{
+    svg.Open(element);
+    if (id)
+        svg.Attribute("id", QByteArray(id));
+    svg.Attribute("x", x);
+    svg.Attribute("y", y);
+    svg.Attribute("width", size.width());
+    svg.Attribute("height", size.height());
 }
 
-void WriteClip(QXmlStreamWriter& xml, const QString& id, double x, double y, const QSize& size)
+void Clip(SvgText& svg, const QByteArray& id, double x, double y, const QSize& size)
 {
-    xml.writeStartElement(QStringLiteral("clipPath"));
-    xml.writeAttribute(QStringLiteral("id"), id);
-    WriteBox(xml, QStringLiteral("rect"), QString(), x, y, size);
-    xml.writeEndElement();
+    svg.Open("clipPath");
+    svg.Attribute("id", id);
+    svg.Begin();
+    Box(svg, "rect", nullptr, x, y, size);
+    svg.Empty();
+    svg.End("clipPath");
 }
 
-QString RunClipId(std::size_t index)
+QByteArray RunClipId(std::size_t index)
 {
-    return QStringLiteral("run-%1-clip").arg(index + 1);
+    return "run-" + QByteArray::number(static_cast<qulonglong>(index + 1)) + "-clip";
 }
 
 // The points attribute of one turn.
@@ -76,30 +161,32 @@ QByteArray TurnPoints(const RunRecord& run, const ShadowTurn& turn)
     return points;
 }
 
-// Stands in the document for the points of turn n until they are copied into the file.
-QString PointsMark(std::size_t n)
+// One run's group; each turn's points are handed over and let go once written.
+void Run(SvgText& svg, const ShadowRun& r, std::size_t index, const QSize& canvas, QByteArray* points)
 {
-    return QStringLiteral("^%1^").arg(n);
-}
-
-void WriteRun(QXmlStreamWriter& xml, const ShadowRun& r, std::size_t index, const QSize& canvas, std::size_t firstTurn)
-{
-    xml.writeStartElement(QStringLiteral("g"));
-    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("run-%1").arg(index + 1));
+    svg.Open("g");
+    svg.Attribute("id", "run-" + QByteArray::number(static_cast<qulonglong>(index + 1)));
     // A pixel is set where a point rounds to it, so the point lies at the pixel's centre.
-    xml.writeAttribute(QStringLiteral("transform"), QStringLiteral("translate(0.5 0.5)"));
+    svg.Attribute("transform", QByteArrayLiteral("translate(0.5 0.5)"));
     if (r.clip != canvas)
-        xml.writeAttribute(QStringLiteral("clip-path"), QStringLiteral("url(#%1)").arg(RunClipId(index)));
+        svg.Attribute("clip-path", "url(#" + RunClipId(index) + ')');
     // One canvas pixel wide: a hairline on the canvas that stays valid SVG 1.1.
     if (!r.run.penMode)
-        xml.writeAttribute(QStringLiteral("stroke-width"), QStringLiteral("1"));
-    for (std::size_t i = 0; i < r.turns.size(); ++i) {
-        xml.writeEmptyElement(QStringLiteral("polyline"));
-        if (r.run.penMode)
-            xml.writeAttribute(QStringLiteral("stroke-width"), Number(r.turns[i].width));
-        xml.writeAttribute(QStringLiteral("points"), PointsMark(firstTurn + i));
+        svg.Attribute("stroke-width", 1);
+    if (r.turns.empty()) {
+        svg.Empty();
+        return;
     }
-    xml.writeEndElement();
+    svg.Begin();
+    for (std::size_t i = 0; i < r.turns.size(); ++i) {
+        svg.Open("polyline");
+        if (r.run.penMode)
+            svg.Attribute("stroke-width", r.turns[i].width);
+        svg.LargeAttribute("points", points[i]);
+        points[i] = QByteArray();
+        svg.Empty();
+    }
+    svg.End("g");
 }
 
 // Each pen colour gets one layer, in the order the colours were first used.
@@ -126,87 +213,69 @@ bool WriteSvg(const VectorShadow& shadow, QIODevice& device, Progress* progress)
     });
     if (Cancelled(progress))
         return false;
+    const std::vector<ShadowRun>& runs = shadow.Runs();
     std::vector<std::size_t> firstOfRun;
     std::size_t at = 0;
-    for (const ShadowRun& r : shadow.Runs()) {
+    for (const ShadowRun& r : runs) {
         firstOfRun.push_back(at);
         at += r.turns.size();
     }
 
     const QSize size = shadow.Size();
-    // The document's frame is small: it is written in memory, then copied out with
-    // each turn's points in the place of its mark.
-    QByteArray frame;
-    QBuffer frameBuffer(&frame);
-    frameBuffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&frameBuffer);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument(QStringLiteral("1.0"), false);
-    xml.writeDTD(QString::fromLatin1(kDoctype));
-    xml.writeStartElement(QStringLiteral("svg"));
-    xml.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("http://www.w3.org/2000/svg"));
-    xml.writeAttribute(QStringLiteral("xmlns:xlink"), QStringLiteral("http://www.w3.org/1999/xlink"));
-    xml.writeAttribute(QStringLiteral("xmlns:inkscape"), QStringLiteral("http://www.inkscape.org/namespaces/inkscape"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-    xml.writeAttribute(QStringLiteral("width"), Number(size.width()));
-    xml.writeAttribute(QStringLiteral("height"), Number(size.height()));
-    xml.writeAttribute(QStringLiteral("viewBox"),
-                       QStringLiteral("0 0 %1 %2").arg(Number(size.width()), Number(size.height())));
-    xml.writeTextElement(QStringLiteral("title"), QStringLiteral("Tesmar Gyrano drawing"));
+    SvgText svg(device);
+    svg.Line(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"));
+    svg.Line(QByteArray(kDoctype));
+    svg.Open("svg");
+    svg.Attribute("xmlns", QByteArrayLiteral("http://www.w3.org/2000/svg"));
+    svg.Attribute("xmlns:xlink", QByteArrayLiteral("http://www.w3.org/1999/xlink"));
+    svg.Attribute("xmlns:inkscape", QByteArrayLiteral("http://www.inkscape.org/namespaces/inkscape"));
+    svg.Attribute("version", QByteArrayLiteral("1.1"));
+    svg.Attribute("width", size.width());
+    svg.Attribute("height", size.height());
+    svg.Attribute("viewBox", "0 0 " + QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()));
+    svg.Begin();
+    svg.Line(QByteArrayLiteral("<title>Tesmar Gyrano drawing</title>"));
 
-    const std::vector<ShadowRun>& runs = shadow.Runs();
-    xml.writeStartElement(QStringLiteral("defs"));
-    WriteClip(xml, QStringLiteral("canvas-clip"), 0, 0, size);
+    svg.Open("defs");
+    svg.Begin();
+    Clip(svg, QByteArrayLiteral("canvas-clip"), 0, 0, size);
     for (std::size_t i = 0; i < runs.size(); ++i)
         if (runs[i].clip != size)
-            WriteClip(xml, RunClipId(i), -0.5, -0.5, runs[i].clip);
-    xml.writeEndElement();
+            Clip(svg, RunClipId(i), -0.5, -0.5, runs[i].clip);
+    svg.End("defs");
 
-    WriteBox(xml, QStringLiteral("rect"), QStringLiteral("background"), 0, 0, size);
-    xml.writeAttribute(QStringLiteral("fill"), HexColour(shadow.BackColor()));
+    Box(svg, "rect", "background", 0, 0, size);
+    svg.Attribute("fill", HexColour(shadow.BackColor()));
+    svg.Empty();
 
     const QImage& picture = shadow.Underlay();
     if (!picture.isNull()) {
-        WriteBox(xml, QStringLiteral("image"), QStringLiteral("picture"), 0, 0, picture.size());
-        xml.writeAttribute(QStringLiteral("preserveAspectRatio"), QStringLiteral("none"));
-        xml.writeAttribute(QStringLiteral("image-rendering"), QStringLiteral("optimizeSpeed"));
-        xml.writeAttribute(QStringLiteral("xlink:href"), PngDataUri(picture));
+        Box(svg, "image", "picture", 0, 0, picture.size());
+        svg.Attribute("preserveAspectRatio", QByteArrayLiteral("none"));
+        svg.Attribute("image-rendering", QByteArrayLiteral("optimizeSpeed"));
+        svg.LargeAttribute("xlink:href", PngDataUri(picture));
+        svg.Empty();
     }
 
     for (OleColor colour : PenColours(shadow)) {
-        const QString hex = HexColour(colour);
-        xml.writeStartElement(QStringLiteral("g"));
-        xml.writeAttribute(QStringLiteral("id"), QStringLiteral("pen-") + hex.mid(1));
-        xml.writeAttribute(QStringLiteral("inkscape:groupmode"), QStringLiteral("layer"));
-        xml.writeAttribute(QStringLiteral("inkscape:label"), QStringLiteral("Pen ") + hex);
-        xml.writeAttribute(QStringLiteral("clip-path"), QStringLiteral("url(#canvas-clip)"));
-        xml.writeAttribute(QStringLiteral("fill"), QStringLiteral("none"));
-        xml.writeAttribute(QStringLiteral("stroke"), hex);
-        xml.writeAttribute(QStringLiteral("stroke-linecap"), QStringLiteral("round"));
-        xml.writeAttribute(QStringLiteral("stroke-linejoin"), QStringLiteral("round"));
+        const QByteArray hex = HexColour(colour);
+        svg.Open("g");
+        svg.Attribute("id", "pen-" + hex.mid(1));
+        svg.Attribute("inkscape:groupmode", QByteArrayLiteral("layer"));
+        svg.Attribute("inkscape:label", "Pen " + hex);
+        svg.Attribute("clip-path", QByteArrayLiteral("url(#canvas-clip)"));
+        svg.Attribute("fill", QByteArrayLiteral("none"));
+        svg.Attribute("stroke", hex);
+        svg.Attribute("stroke-linecap", QByteArrayLiteral("round"));
+        svg.Attribute("stroke-linejoin", QByteArrayLiteral("round"));
+        svg.Begin();
         for (std::size_t i = 0; i < runs.size(); ++i)
             if (runs[i].run.penColor == colour)
-                WriteRun(xml, runs[i], i, size, firstOfRun[i]);
-        xml.writeEndElement();
+                Run(svg, runs[i], i, size, points.data() + firstOfRun[i]);
+        svg.End("g");
     }
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError())
-        return false;
-    const QByteArray mark("points=\"^");
-    qsizetype from = 0;
-    bool ok = true;
-    for (qsizetype at = frame.indexOf(mark); ok && at >= 0; at = frame.indexOf(mark, from)) {
-        const qsizetype digits = at + mark.size();
-        const qsizetype close = frame.indexOf('^', digits);
-        const std::size_t n = frame.mid(digits, close - digits).toULongLong();
-        ok = device.write(frame.constData() + from, digits - 1 - from) == digits - 1 - from
-             && device.write(points[n]) == points[n].size();
-        points[n] = QByteArray();
-        from = close + 1;
-    }
-    return ok && device.write(frame.constData() + from, frame.size() - from) == frame.size() - from;
+    svg.End("svg");
+    return svg.Finish();
 }
 
 } // namespace VectorExport
