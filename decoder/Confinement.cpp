@@ -69,7 +69,7 @@ constexpr quint64 kWritingOpen = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEN
 // Set by Enter in the decoding process: it runs in a user namespace of its own.
 bool g_ownUserNamespace = false;
 
-bool closeInherited()
+bool CloseInherited()
 {
     if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
         return true;
@@ -88,7 +88,7 @@ int g_lifeline = -1;
 
 // Asked again after each change of credentials, which clears the request; the check
 // after it catches a parent that ended before.
-bool tieToParent()
+bool TieToParent()
 {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
         return false;
@@ -100,7 +100,7 @@ bool tieToParent()
 
 // Where the system grants them: as root without a user namespace (a chroot has
 // none), otherwise inside one.
-bool ownNamespaces(bool* userNamespace)
+bool OwnNamespaces(bool* userNamespace)
 {
     constexpr int kFlags = CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC;
     *userNamespace = false;
@@ -179,7 +179,7 @@ private:
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
 }
 
-bool dropPrivileges()
+bool DropPrivileges()
 {
     // Root without a user namespace becomes nobody; any process keeps no capabilities.
     if (!g_ownUserNamespace && geteuid() == 0) {
@@ -192,7 +192,7 @@ bool dropPrivileges()
     return syscall(SYS_capset, &header, none) == 0;
 }
 
-void appendFontconfig(QByteArrayList* paths, FcStrList* list)
+void AppendFontconfig(QByteArrayList* paths, FcStrList* list)
 {
     if (!list)
         return;
@@ -203,14 +203,14 @@ void appendFontconfig(QByteArrayList* paths, FcStrList* list)
 
 // What the decoders may still read once they run: fonts, fontconfig's
 // configuration and caches, Qt's plugins, glibc's character set converters.
-QByteArrayList readablePaths()
+QByteArrayList ReadablePaths()
 {
     QByteArrayList paths;
     FcConfig* config = FcConfigGetCurrent();
-    appendFontconfig(&paths, FcConfigGetFontDirs(config));
-    appendFontconfig(&paths, FcConfigGetCacheDirs(config));
-    appendFontconfig(&paths, FcConfigGetConfigDirs(config));
-    appendFontconfig(&paths, FcConfigGetConfigFiles(config));
+    AppendFontconfig(&paths, FcConfigGetFontDirs(config));
+    AppendFontconfig(&paths, FcConfigGetCacheDirs(config));
+    AppendFontconfig(&paths, FcConfigGetConfigDirs(config));
+    AppendFontconfig(&paths, FcConfigGetConfigFiles(config));
     paths << QByteArray("/etc/fonts") << QByteArray("/usr/share/fontconfig");
     paths << QLibraryInfo::path(QLibraryInfo::PluginsPath).toLocal8Bit();
     paths << (QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/gconv")).toLocal8Bit();
@@ -218,7 +218,7 @@ QByteArrayList readablePaths()
 }
 
 // The Landlock ABI the kernel offers, 0 where it has none, -1 on an error.
-int landlockAbi()
+int LandlockAbi()
 {
     const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, kLandlockCreateVersion);
     if (abi >= 0)
@@ -226,7 +226,7 @@ int landlockAbi()
     return errno == ENOSYS || errno == EOPNOTSUPP ? 0 : -1;
 }
 
-bool restrictFiles(int abi, const QByteArrayList& readable)
+bool RestrictFiles(int abi, const QByteArrayList& readable)
 {
     LandlockRuleset ruleset;
     ruleset.handledAccessFs
@@ -261,7 +261,7 @@ bool restrictFiles(int abi, const QByteArrayList& readable)
 }
 
 // What decoding needs once the libraries are set up, and nothing else.
-bool allowOnlyDecoding(bool files)
+bool AllowOnlyDecoding(bool files)
 {
     Filter filter(SCMP_ACT_KILL_PROCESS);
     filter.Allow({// Standard input and output; descriptors the libraries hold.
@@ -328,11 +328,11 @@ namespace Confinement {
 bool Enter()
 {
     g_parent = getppid();
-    if (!closeInherited())
+    if (!CloseInherited())
         return false;
     bool userNamespace = false;
-    const bool namespaces = ownNamespaces(&userNamespace);
-    if (!tieToParent())
+    const bool namespaces = OwnNamespaces(&userNamespace);
+    if (!TieToParent())
         return false;
     if (!namespaces)
         return true; // seccomp and Landlock stand in for the namespaces
@@ -350,21 +350,21 @@ bool Enter()
     close(lifeline[1]);
     g_lifeline = lifeline[0];
     g_ownUserNamespace = userNamespace;
-    return tieToParent();
+    return TieToParent();
 }
 
 bool Lock()
 {
-    const int abi = landlockAbi();
+    const int abi = LandlockAbi();
     if (abi < 0)
         return false;
-    const QByteArrayList readable = abi > 0 ? readablePaths() : QByteArrayList();
-    if (!dropPrivileges() || !tieToParent())
+    const QByteArrayList readable = abi > 0 ? ReadablePaths() : QByteArrayList();
+    if (!DropPrivileges() || !TieToParent())
         return false;
     if (g_lifeline >= 0)
         close(g_lifeline);
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && (abi == 0 || restrictFiles(abi, readable))
-           && allowOnlyDecoding(abi > 0);
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && (abi == 0 || RestrictFiles(abi, readable))
+           && AllowOnlyDecoding(abi > 0);
 }
 
 } // namespace Confinement

@@ -26,7 +26,7 @@ namespace DocumentFile {
 
 namespace {
 
-QString Tr(const char* text)
+QString tr(const char* text)
 {
     return QCoreApplication::translate("DocumentFile", text);
 }
@@ -63,7 +63,7 @@ public:
         const double d = v.toDouble(std::nan(""));
         if (Failed() || !v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < static_cast<double>(low)
             || d > static_cast<double>(high)) {
-            Fail(Tr("%1 is missing or out of range").arg(QLatin1String(name)));
+            Fail(tr("%1 is missing or out of range").arg(QLatin1String(name)));
             return low;
         }
         return static_cast<qint64>(d);
@@ -71,32 +71,32 @@ public:
     QJsonObject Object(const QJsonValue& v, const char* name)
     {
         if (!v.isObject())
-            Fail(Tr("%1 is not an object").arg(QLatin1String(name)));
+            Fail(tr("%1 is not an object").arg(QLatin1String(name)));
         return v.toObject();
     }
     QJsonArray Array(const QJsonValue& v, qint64 maxSize, const char* name)
     {
         if (!v.isArray() || v.toArray().size() > maxSize)
-            Fail(Tr("%1 is not a list within its limit").arg(QLatin1String(name)));
+            Fail(tr("%1 is not a list within its limit").arg(QLatin1String(name)));
         return Failed() ? QJsonArray() : v.toArray();
     }
     bool Boolean(const QJsonValue& v, const char* name)
     {
         if (!v.isBool())
-            Fail(Tr("%1 is not true or false").arg(QLatin1String(name)));
+            Fail(tr("%1 is not true or false").arg(QLatin1String(name)));
         return v.toBool();
     }
     QString Text(const QJsonValue& v, qsizetype maxLength, const char* name)
     {
         if (!v.isString() || v.toString().size() > maxLength)
-            Fail(Tr("%1 is not a text within its limit").arg(QLatin1String(name)));
+            Fail(tr("%1 is not a text within its limit").arg(QLatin1String(name)));
         return v.toString();
     }
     QSize Size(const QJsonValue& v, int maxWidth, int maxHeight, const char* name)
     {
         const QJsonArray a = Array(v, 2, name);
         if (a.size() != 2)
-            Fail(Tr("%1 is not a width and a height").arg(QLatin1String(name)));
+            Fail(tr("%1 is not a width and a height").arg(QLatin1String(name)));
         const auto w = static_cast<int>(Integer(a.at(0), 1, maxWidth, name));
         const auto h = static_cast<int>(Integer(a.at(1), 1, maxHeight, name));
         return QSize(w, h);
@@ -136,7 +136,7 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
 {
     static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
     if (!png.startsWith(kPngSignature)) {
-        f.Fail(Tr("the picture cannot be read"));
+        f.Fail(tr("the picture cannot be read"));
         return QImage();
     }
     QBuffer buffer;
@@ -146,7 +146,7 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
     // The limits of every picture, and no larger than the canvas it lies on.
     if (!PictureFile::SizeAllowed(size.width(), size.height()) || size.width() > canvas.width()
         || size.height() > canvas.height()) {
-        f.Fail(Tr("the picture is over its limits"));
+        f.Fail(tr("the picture is over its limits"));
         return QImage();
     }
     // A document may come from anyone: its picture is decoded in the confined helper,
@@ -154,7 +154,7 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
     QString why;
     const QImage image = ForeignDecoder::Decode(png, &why, nullptr, ForeignDecoder::Kind::Raster);
     if (image.isNull() || image.size() != size) {
-        f.Fail(Tr("the picture cannot be read"));
+        f.Fail(tr("the picture cannot be read"));
         return QImage();
     }
     return image;
@@ -165,13 +165,13 @@ QByteArray ReadUnderlayFile(const QString& name, const QString& folder, Fields& 
 {
     if (f.Failed() || folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/'))
         || name.startsWith(QLatin1Char('.'))) {
-        f.Fail(Tr("the picture's file is not allowed here"));
+        f.Fail(tr("the picture's file is not allowed here"));
         return QByteArray();
     }
     QFile file(folder + QLatin1Char('/') + name);
     const QFileInfo info(file);
     if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) {
-        f.Fail(Tr("the picture's file cannot be read"));
+        f.Fail(tr("the picture's file cannot be read"));
         return QByteArray();
     }
     return file.read(kMaxFileBytes);
@@ -191,9 +191,9 @@ ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLef
     run.angleStep = static_cast<float>(step.toDouble());
     if (!step.isDouble() || static_cast<double>(run.angleStep) != step.toDouble()
         || !StepAllowed(run.angleStep, run.penMode))
-        f.Fail(Tr("angleStep is not a step of a run"));
+        f.Fail(tr("angleStep is not a step of a run"));
     if (run.secondRadius == 0)
-        f.Fail(Tr("secondRadius is 0"));
+        f.Fail(tr("secondRadius is 0"));
     r.clip = f.Size(o.value(QLatin1String("clip")), canvas.width(), canvas.height(), "clip");
     if (f.Failed())
         return r;
@@ -203,7 +203,7 @@ ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLef
     const QJsonArray turns = f.Array(o.value(QLatin1String("turns")), turnsLeft, "turns");
     turnsLeft -= turns.size();
     if (turns.size() * pointsPerTurn > pointsLeft)
-        f.Fail(Tr("the runs draw too many points"));
+        f.Fail(tr("the runs draw too many points"));
     pointsLeft -= turns.size() * pointsPerTurn;
     r.turns.reserve(static_cast<size_t>(turns.size()));
     for (const QJsonValue& t : turns) {
@@ -211,7 +211,7 @@ ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLef
             break;
         const QJsonArray a = f.Array(t, 4, "turn");
         if (a.size() != 4)
-            f.Fail(Tr("a turn is not four numbers"));
+            f.Fail(tr("a turn is not four numbers"));
         ShadowTurn turn;
         turn.turn = static_cast<int16_t>(f.Integer(a.at(0), 1, lastTurn, "turn"));
         turn.centreX = static_cast<int32_t>(f.Integer(a.at(1), -kMaxCentre, kMaxCentre, "centre"));
@@ -220,7 +220,7 @@ ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLef
         r.turns.push_back(turn);
     }
     if (r.turns.empty())
-        f.Fail(Tr("a run without turns"));
+        f.Fail(tr("a run without turns"));
     return r;
 }
 
@@ -335,32 +335,32 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
         return std::nullopt;
     };
     if (bytes.size() > kMaxFileBytes) {
-        f.Fail(Tr("the file is too large"));
+        f.Fail(tr("the file is too large"));
         return refuse();
     }
     if (!FewEnoughValues(bytes)) {
-        f.Fail(Tr("the document holds more than its limits allow"));
+        f.Fail(tr("the document holds more than its limits allow"));
         return refuse();
     }
     QJsonParseError parse{};
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError || !json.isObject()) {
-        f.Fail(Tr("not a drawing document"));
+        f.Fail(tr("not a drawing document"));
         return refuse();
     }
     const QJsonObject root = json.object();
     if (root.value(QLatin1String("format")).toString() != FormatName()) {
-        f.Fail(Tr("not a drawing document"));
+        f.Fail(tr("not a drawing document"));
         return refuse();
     }
     if (f.Integer(root.value(QLatin1String("version")), 1, 1 << 30, "version") > kVersion)
-        f.Fail(Tr("made by a later version"));
+        f.Fail(tr("made by a later version"));
 
     const QJsonObject canvas = f.Object(root.value(QLatin1String("canvas")), "canvas");
     const QSize size
         = f.Size(canvas.value(QLatin1String("size")), int(PictureFile::kMaxSide), int(PictureFile::kMaxSide), "size");
     if (!f.Failed() && !PictureFile::SizeAllowed(size.width(), size.height()))
-        f.Fail(Tr("the canvas is over its limits"));
+        f.Fail(tr("the canvas is over its limits"));
     const auto background
         = static_cast<OleColor>(f.Integer(canvas.value(QLatin1String("background")), 0, 0xFFFFFF, "background"));
     QImage underlay;
@@ -376,7 +376,7 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
             const QByteArray::FromBase64Result decoded
                 = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
-                f.Fail(Tr("the picture is not base64"));
+                f.Fail(tr("the picture is not base64"));
             png = *decoded;
         }
         if (!f.Failed())
@@ -420,7 +420,7 @@ std::optional<DrawingDocument> Load(const QString& path, QString* error, const R
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kMaxFileBytes) {
         if (error)
-            *error = Tr("not a drawing document within the limits");
+            *error = tr("not a drawing document within the limits");
         return std::nullopt;
     }
     QFile file(path);
