@@ -77,7 +77,7 @@ public:
     void Empty()
     {
         m_text += "/>\n";
-        Flush();
+        PutWhenLarge();
     }
     void End(const char* name)
     {
@@ -86,7 +86,7 @@ public:
         m_text += "</";
         m_text += name;
         m_text += ">\n";
-        Flush();
+        PutWhenLarge();
     }
     void Line(const QByteArray& line)
     {
@@ -102,7 +102,7 @@ public:
     }
 
 private:
-    void Flush()
+    void PutWhenLarge()
     {
         if (m_text.size() >= 64 * 1024)
             Put(QByteArray());
