@@ -160,7 +160,16 @@ void TestMainDecoder::takenOverHelperReachesNothing_data()
                                 "block the CPU signals",
                                 "call through x32",
                                 "call through int 0x80",
-                                "use an inherited descriptor"})
+                                "use an inherited descriptor",
+                                "start thousands of threads",
+                                // Refused by seccomp.
+                                "fcntl F_SETOWN to the program",
+                                "fcntl F_SETOWN_EX to the program",
+                                "fcntl F_SETSIG",
+                                "fcntl F_SETFL with O_ASYNC",
+                                "fcntl F_SETLEASE",
+                                "fcntl F_NOTIFY",
+                                "signal the program through the output"})
         QTest::newRow(attempt) << QString::fromLatin1(attempt);
 }
 
