@@ -5,6 +5,7 @@
 #include "canvas/FileWrite.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
+#include "canvas/PngHeader.h"
 #include "export/VectorExport.h"
 #include "core/CurveGeometry.h"
 
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,15 +133,11 @@ bool FewEnoughValues(const QByteArray& bytes)
 
 QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
 {
-    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
-    if (!png.startsWith(kPngSignature)) {
+    const QSize size = PngHeader::Size(png);
+    if (!size.isValid()) {
         f.Fail(Tr("the picture cannot be read"));
         return QImage();
     }
-    QBuffer buffer;
-    buffer.setData(png);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
     // The limits of every picture, and no larger than the canvas it lies on.
     if (!PictureFile::SizeAllowed(size.width(), size.height()) || size.width() > canvas.width()
         || size.height() > canvas.height()) {
@@ -149,7 +145,7 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
         return QImage();
     }
     // A document may come from anyone: its picture is decoded in the confined helper,
-    // as a loaded PNG is; only the header's size is read here.
+    // as a loaded PNG is; only the signature and IHDR are read here.
     QString why;
     const QImage image = ForeignDecoder::Decode(png, &why, nullptr, ForeignDecoder::Kind::Raster);
     if (image.isNull() || image.size() != size) {

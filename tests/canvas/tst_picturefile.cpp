@@ -4,6 +4,7 @@
 #include "canvas/MetafileFormat.h"
 #include "canvas/PictureBytes.h"
 #include "canvas/PictureFile.h"
+#include "canvas/PngHeader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <zlib.h>
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -319,6 +322,8 @@ class TestPictureFile : public QObject
 
 private Q_SLOTS:
     void initTestCase() { PictureFile::PrepareDecoders(); }
+    void pngHeaderSize_data();
+    void pngHeaderSize();
     void fullCorpus();
     void validFiles_data();
     void validFiles();
@@ -992,6 +997,47 @@ void TestPictureFile::saveIntoReadOnlyFolder()
     else
         QVERIFY(!error.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.bmp")});
+}
+
+// Only a sound signature and IHDR give a size; the header of a real PNG agrees with Qt.
+void TestPictureFile::pngHeaderSize_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QSize>("size");
+    QByteArray written;
+    QBuffer buffer(&written);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(37, 5, QImage::Format_ARGB32).save(&buffer, "PNG");
+    QTest::newRow("a PNG Qt wrote") << written << QSize(37, 5);
+    QTest::newRow("signature and IHDR alone") << written.left(33) << QSize(37, 5);
+    QTest::newRow("cut inside IHDR") << written.left(32) << QSize();
+    const auto patched = [&written](int at, const QByteArray& bytes, bool fixCrc) {
+        QByteArray png = written;
+        png.replace(at, bytes.size(), bytes);
+        if (fixCrc) {
+            const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+            qToBigEndian(crc, png.data() + 29);
+        }
+        return png;
+    };
+    QTest::newRow("damaged signature") << patched(1, QByteArray(1, 'p'), false) << QSize();
+    QTest::newRow("IHDR's CRC wrong") << patched(20, QByteArray(1, 9), false) << QSize();
+    QTest::newRow("IHDR's length not 13") << patched(11, QByteArray(1, 14), false) << QSize();
+    QTest::newRow("another chunk first") << patched(12, QByteArray(1, 't'), true) << QSize();
+    QTest::newRow("width 0") << patched(16, QByteArray(4, '\0'), true) << QSize();
+    QTest::newRow("width over 2^31 - 1") << patched(16, QByteArray(1, char(0x80)), true) << QSize();
+    QTest::newRow("RGB at 4 bits") << patched(24, QByteArray(1, 4), true) << QSize();
+    QTest::newRow("unknown colour type") << patched(25, QByteArray(1, 5), true) << QSize();
+    QTest::newRow("unknown compression") << patched(26, QByteArray(1, 1), true) << QSize();
+    QTest::newRow("unknown filter method") << patched(27, QByteArray(1, 1), true) << QSize();
+    QTest::newRow("unknown interlace") << patched(28, QByteArray(1, 2), true) << QSize();
+}
+
+void TestPictureFile::pngHeaderSize()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QSize, size);
+    QCOMPARE(PngHeader::Size(png), size);
 }
 
 QTEST_MAIN(TestPictureFile)
