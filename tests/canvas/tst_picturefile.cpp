@@ -1084,10 +1084,7 @@ void TestPictureFile::saveThroughLink()
     QVERIFY(shared.isValid() && home.isValid());
     const QString victim = home.filePath(QStringLiteral("thesis.odt"));
     const QByteArray thesis = "the user's own work";
-    QFile file(victim);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(thesis);
-    file.close();
+    QVERIFY(WriteAll(victim, thesis));
     const QString link = shared.filePath(QStringLiteral("drawing.bmp"));
     QVERIFY(QFile::link(victim, link));
     QCOMPARE(lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);

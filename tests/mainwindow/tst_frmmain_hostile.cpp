@@ -5,7 +5,12 @@
 // its own, so that its peak resident memory is its own.
 #include "MainWindowFixture.h"
 
+#include "TestSupport.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +21,7 @@
 #include <cstring>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +125,8 @@ class TestMainHostile : public QObject
 private Q_SLOTS:
     void startsWithinBounds_data();
     void startsWithinBounds();
+    void savesRefuseAnotherUsersLink_data();
+    void savesRefuseAnotherUsersLink();
 };
 
 void TestMainHostile::startsWithinBounds_data()
@@ -139,10 +147,7 @@ void TestMainHostile::startsWithinBounds()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QVERIFY(WriteAll(path, bytes));
 
     const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
     const QByteArray argument = QFile::encodeName(path);
@@ -163,11 +168,64 @@ void TestMainHostile::startsWithinBounds()
     QVERIFY2(usage.ru_maxrss < kResidentBoundKiB, qPrintable(QStringLiteral("%1 KiB").arg(usage.ru_maxrss)));
 }
 
+// Another local user plants a link in /tmp to a file of this user's; this user's saves
+// under that name neither follow it nor touch the file it points at.
+void TestMainHostile::savesRefuseAnotherUsersLink_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Save As a bitmap") << QStringLiteral("drawing.bmp") << QStringLiteral("mnuFileSaveAs");
+    QTest::newRow("Save As a document") << QStringLiteral("drawing.gyrano") << QStringLiteral("mnuFileSaveAs");
+    QTest::newRow("the report") << QStringLiteral("drawing.txt") << QStringLiteral("mnuToolsReport");
+}
+
+void TestMainHostile::savesRefuseAnotherUsersLink()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, command);
+    if (geteuid() != 0)
+        QSKIP("Only root can plant a link as another user.");
+    struct stat tmp;
+    QVERIFY(stat("/tmp", &tmp) == 0);
+    if ((tmp.st_mode & 01002) != 01002)
+        QSKIP("/tmp is not a shared sticky folder here.");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString victim = home.filePath(QStringLiteral("thesis.odt"));
+    const QByteArray thesis = "the user's own work";
+    QVERIFY(WriteAll(victim, thesis));
+    const QString link = QStringLiteral("/tmp/tesmar-gyrano-%1-%2").arg(getpid()).arg(name);
+    QFile::remove(link);
+    QVERIFY(QFile::link(victim, link));
+    QCOMPARE(lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+
+    MainWindowFixture fixture;
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    fixture.AnswerFile(link);
+    (command == QLatin1String("mnuToolsReport") ? f.mnuToolsReport : f.mnuFileSaveAs)->trigger();
+    const QStringList prompts = [&fixture] {
+        QStringList list;
+        for (const MessageBox::Request& box : std::as_const(fixture.boxes))
+            list << box.prompt;
+        return list;
+    }();
+    fixture.TearDown();
+    const bool stillLink = QFileInfo(link).isSymLink();
+    QFile::remove(link);
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY2(prompts.first().contains(QLatin1String("another user")), qPrintable(prompts.first()));
+    QVERIFY(stillLink);
+    QCOMPARE(ReadAll(victim), thesis);
+}
+
 int main(int argc, char* argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], kStartWith) == 0)
         return StartUpWith(argc, argv);
     QApplication app(argc, argv);
+    mdlConst::PrepareApplication();
     TestMainHostile test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
