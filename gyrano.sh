@@ -3,6 +3,7 @@
 #   ./gyrano.sh run [FILE]  build the program and start it, opening FILE
 #   ./gyrano.sh test   build everything and run the whole test suite
 #   ./gyrano.sh test-asan  the same in build-asan/, under AddressSanitizer and UBSan
+#   ./gyrano.sh fuzz-build  build the libFuzzer targets with clang in build-fuzz/ and run each over the seeds
 #   ./gyrano.sh package         build the Debian package in the build folder and check it with lintian
 #   ./gyrano.sh package-check   the same, then install it into a fresh Debian 12 root and start it there
 #   ./gyrano.sh fresh-check     copy this tree into a fresh Debian 12 root and run the tests there
@@ -23,6 +24,8 @@ runtime_packages=(fonts-urw-base35 fonts-dejavu-core fonts-liberation qt6-waylan
 # window manager, real input and screenshots; a Wayland compositor nested in that
 # server for the Wayland variant.
 test_packages=(libxml2-utils w3c-sgml-lib python3 xvfb xdotool openbox x11-apps x11-utils weston)
+# Only for the libFuzzer build of the fuzz targets.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Only for building and checking the package.
 packaging_packages=(dpkg-dev file lintian desktop-file-utils appstream shared-mime-info)
 
@@ -75,6 +78,24 @@ run_tests() {
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
 }
 
+# Each fuzz target once over the seeds, as libFuzzer runs an input (-runs=0: nothing new).
+# The metafile libraries crash in process on some regressions, which the helper contains;
+# the ordinary build runs those in a child (fuzz_metafile_decoder_seeds).
+run_fuzz_seeds() {
+    local artifacts target
+    artifacts="$(mktemp -d)"
+    for target in "$build"/fuzz/fuzz_*; do
+        [ -f "$target" ] && [ -x "$target" ] || continue
+        local seeds=("$here/tests/data" "$here/examples")
+        if [ "$(basename "$target")" = fuzz_metafile_decoder ]; then
+            seeds=("$here/tests/data/bmpsuite" "$here/tests/data/documents" "$here/examples")
+        fi
+        QT_QPA_PLATFORM=offscreen "$target" -runs=0 -rss_limit_mb=2560 -timeout=30 -artifact_prefix="$artifacts/" \
+            "${seeds[@]}"
+    done
+    rm -rf "$artifacts"
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}" "${runtime_packages[@]}"
@@ -94,6 +115,13 @@ test-asan)
     build_all -DGYRANO_SANITIZE=ON
     run_tests
     ;;
+fuzz-build)
+    install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${fuzz_packages[@]}"
+    build="${GYRANO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+    configure -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DGYRANO_FUZZ=ON
+    cmake --build "$build" --parallel --target fuzz
+    run_fuzz_seeds
+    ;;
 package)
     install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${packaging_packages[@]}"
     build_package
@@ -108,7 +136,7 @@ fresh-check)
     as_root "$here/packaging/fresh-check.sh" "$here"
     ;;
 *)
-    echo "usage: $0 run|test|test-asan|package|package-check|fresh-check" >&2
+    echo "usage: $0 run|test|test-asan|fuzz-build|package|package-check|fresh-check" >&2
     exit 2
     ;;
 esac

@@ -27,6 +27,8 @@ constexpr quint32 kKindPicture = 1;
 constexpr quint32 kKindRefusal = 2;
 constexpr qsizetype kHeaderSize = 16;
 constexpr qsizetype kMaxRefusalBytes = 4096;
+// Characters of a helper's reason shown to the user; a decoder's own reasons are shorter.
+constexpr qsizetype kMaxReasonChars = 200;
 
 QString& helperOverride()
 {
@@ -48,6 +50,30 @@ QImage fail(QString* error, ForeignDecoder::Outcome* outcome, const QString& why
     if (outcome)
         *outcome = ForeignDecoder::Outcome::Failed;
     return refuse<QImage>(error, why);
+}
+
+// Bidirectional embeddings, overrides and isolates reorder the text around them.
+bool reordersText(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A helper's reason as the user may see it: one line, bounded, with nothing that
+// changes how the rest reads. It comes from a process that may be hostile.
+QString shownReason(const QByteArray& text)
+{
+    QString shown;
+    const QList<uint> characters = QString::fromUtf8(text).toUcs4();
+    for (const uint c : characters) {
+        if (shown.size() >= kMaxReasonChars) {
+            shown += QChar(0x2026);
+            break;
+        }
+        if (QChar::category(c) == QChar::Other_Control || reordersText(c))
+            continue;
+        shown += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    }
+    return shown;
 }
 
 qint64 maxPixels(ForeignDecoder::Kind kind)
@@ -111,7 +137,7 @@ public:
         if (m_refusal) {
             if (outcome)
                 *outcome = ForeignDecoder::Outcome::Refused;
-            return refuse<QImage>(error, QString::fromUtf8(m_text));
+            return refuse<QImage>(error, shownReason(m_text));
         }
         if (outcome)
             *outcome = ForeignDecoder::Outcome::Decoded;

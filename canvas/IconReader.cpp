@@ -6,11 +6,13 @@
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureBytes.h"
 #include "canvas/PictureFile.h"
+#include "canvas/PngHeader.h"
 
 #include <QVector>
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 using PictureBytes::Bytes;
 using PictureBytes::refuse;
@@ -20,8 +22,9 @@ namespace {
 
 constexpr qint64 kDirectorySize = 6;
 constexpr qint64 kEntrySize = 16;
-constexpr qint64 kPngHeaderSize = 33; // signature and the IHDR chunk
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+// Entries read from a directory: real icons hold a handful, and every entry costs a look.
+constexpr int kMaxEntries = 256;
 
 struct Candidate {
     QByteArrayView data;
@@ -40,13 +43,12 @@ bool isPng(QByteArrayView data)
 bool inspect(Candidate* c)
 {
     if (c->png) {
-        if (c->data.size() < kPngHeaderSize)
+        const QSize size = PngHeader::Size(c->data);
+        const qint64 width = size.width();
+        const qint64 height = size.height();
+        if (!size.isValid() || !PictureFile::SizeAllowed(width, height))
             return false;
         const auto* p = reinterpret_cast<const uchar*>(c->data.data());
-        const qint64 width = qFromBigEndian<quint32>(p + 16);
-        const qint64 height = qFromBigEndian<quint32>(p + 20);
-        if (!PictureFile::SizeAllowed(width, height))
-            return false;
         const int depth = p[24];
         int channels = 1;
         switch (p[25]) {
@@ -107,7 +109,7 @@ QImage readIcon(QByteArrayView data, QString* error)
         return refuse<QImage>(error, tr("The icon directory is truncated."));
 
     QVector<Candidate> candidates;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < std::min(count, kMaxEntries); ++i) {
         const qint64 entry = kDirectorySize + i * kEntrySize;
         const qint64 offset = b.u32(entry + 12);
         if (offset < kDirectorySize + count * kEntrySize || !b.has(offset, 1))
@@ -126,8 +128,12 @@ QImage readIcon(QByteArrayView data, QString* error)
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.pixels != b.pixels ? a.pixels > b.pixels : a.bitCount > b.bitCount;
     });
+    // One helper at most: a PNG entry that fails leaves the program's own bitmap entries.
     QString firstError;
+    bool pngTried = false;
     for (const Candidate& c : candidates) {
+        if (c.png && std::exchange(pngTried, true))
+            continue;
         QString entryError;
         const QImage image = decode(c, &entryError);
         if (!image.isNull())

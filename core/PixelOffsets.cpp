@@ -16,9 +16,10 @@
 #include <immintrin.h>
 
 extern "C" {
-// libmvec's AVX2 variants of cos and sin, four lanes.
-__m256d _ZGVdN4v_cos(__m256d);
-__m256d _ZGVdN4v_sin(__m256d);
+// libmvec's AVX2 variants of cos and sin, four lanes. They take their argument in a
+// 256-bit register, so they are declared for the instruction set they are built for.
+__attribute__((target("avx2"))) __m256d _ZGVdN4v_cos(__m256d);
+__attribute__((target("avx2"))) __m256d _ZGVdN4v_sin(__m256d);
 }
 #endif
 

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
@@ -179,6 +181,62 @@ private:
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
 }
 
+// Threads the helper may start beyond what its user runs already: the decoders' and
+// Qt's few, one per CPU for the thread pool, not thousands.
+rlim_t ThreadAllowance()
+{
+    cpu_set_t cpus;
+    const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 64;
+    return rlim_t(64 + count);
+}
+
+// Tasks of this real user, which the kernel counts against RLIMIT_NPROC; -1 when
+// they cannot be counted.
+long TasksOfThisUser()
+{
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    const uid_t self = getuid();
+    long tasks = 0;
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(proc), entry->d_name, &st, 0) != 0 || st.st_uid != self)
+            continue;
+        char path[sizeof entry->d_name + 16];
+        snprintf(path, sizeof path, "/proc/%s/task", entry->d_name);
+        if (DIR* task = opendir(path)) {
+            while (const dirent* t = readdir(task))
+                tasks += t->d_name[0] != '.';
+            closedir(task);
+        }
+    }
+    closedir(proc);
+    return tasks;
+}
+
+// In a user namespace of its own the kernel counts only the helper's tasks; otherwise
+// all of its user's, so the limit starts from what that user runs now.
+bool LimitThreads()
+{
+    rlim_t limit = ThreadAllowance();
+    if (!g_ownUserNamespace) {
+        const long tasks = TasksOfThisUser();
+        if (tasks < 0)
+            return false;
+        limit += rlim_t(tasks);
+    }
+    rlimit current{};
+    if (getrlimit(RLIMIT_NPROC, &current) != 0)
+        return false;
+    if (current.rlim_max < limit)
+        limit = current.rlim_max;
+    const rlimit lowered{limit, limit};
+    return setrlimit(RLIMIT_NPROC, &lowered) == 0;
+}
+
 bool DropPrivileges()
 {
     // Root without a user namespace becomes nobody; any process keeps no capabilities.
@@ -266,7 +324,7 @@ bool AllowOnlyDecoding(bool files)
     Filter filter(SCMP_ACT_KILL_PROCESS);
     filter.Allow({// Standard input and output; descriptors the libraries hold.
                   SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(write), SCMP_SYS(writev),
-                  SCMP_SYS(close), SCMP_SYS(lseek), SCMP_SYS(fstat), SCMP_SYS(fcntl), SCMP_SYS(eventfd2),
+                  SCMP_SYS(close), SCMP_SYS(lseek), SCMP_SYS(fstat), SCMP_SYS(eventfd2),
                   // Memory.
                   SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
                   // Threads and their locks.
@@ -279,6 +337,12 @@ bool AllowOnlyDecoding(bool files)
                   SCMP_SYS(nanosleep), SCMP_SYS(getrandom), SCMP_SYS(sysinfo), SCMP_SYS(uname),
                   // The end.
                   SCMP_SYS(exit), SCMP_SYS(exit_group)});
+    // Descriptor flags and locks; nothing that makes the kernel signal another process
+    // (an owner, a signal, asynchronous output, leases, directory notices).
+    for (int command : {F_GETFD, F_SETFD, F_GETFL, F_GETLK, F_SETLK, F_SETLKW, F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW})
+        filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command))});
+    filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(fcntl),
+               {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
     // Mappings and protections never executable.
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(mprotect), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
@@ -359,7 +423,7 @@ bool Lock()
     if (abi < 0)
         return false;
     const QByteArrayList readable = abi > 0 ? ReadablePaths() : QByteArrayList();
-    if (!DropPrivileges() || !TieToParent())
+    if (!DropPrivileges() || !LimitThreads() || !TieToParent())
         return false;
     if (g_lifeline >= 0)
         close(g_lifeline);

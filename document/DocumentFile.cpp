@@ -7,18 +7,19 @@
 #include "canvas/FileWrite.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
+#include "canvas/PngHeader.h"
 #include "core/CurveGeometry.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -38,6 +39,43 @@ bool StepAllowed(float step, bool penMode)
         if (CurveAngleStep(static_cast<float>(level), penMode ? kPenDivisor : kPixelDivisor) == step)
             return true;
     return false;
+}
+
+// What rebuilding costs, in pixels painted: each point is a pixel or a pen's dot,
+// and a cropped run copies its part of the canvas out and back.
+qint64 RebuildWork(const std::vector<ShadowRun>& runs, const QSize& canvas)
+{
+    qint64 work = 0;
+    for (const ShadowRun& r : runs) {
+        const qint64 perTurn = CurvePointsPerTurn(r.run.angleStep);
+        for (const ShadowTurn& t : r.turns)
+            work += perTurn * (r.run.penMode ? qint64(t.width) * t.width : 1);
+        if (r.clip != canvas)
+            work += 2 * qint64(r.clip.width()) * r.clip.height();
+    }
+    return work;
+}
+
+// The most a person could have had drawn: a thousand of the longest runs the controls
+// allow, at the widest pen the pen width box takes.
+qint64 MaxRebuildWork()
+{
+    static const qint64 most = [] {
+        constexpr int kWidestPen = 9;
+        double turns = 0;
+        for (int R = 1; R <= 150; ++R)
+            for (int r = -80; r <= 80; ++r)
+                if (r != 0)
+                    turns = std::max(turns, CurveTurnCount(int16_t(R), int16_t(r)));
+        qint64 pixels = 0; // a turn's points at width 1, a turn's dots' pixels at the widest pen
+        for (int level = 1; level <= 16; ++level) {
+            pixels = std::max<qint64>(pixels, CurvePointsPerTurn(CurveAngleStep(float(level), kPixelDivisor)));
+            pixels = std::max<qint64>(pixels, qint64(CurvePointsPerTurn(CurveAngleStep(float(level), kPenDivisor)))
+                                                  * kWidestPen * kWidestPen);
+        }
+        return 1000 * qint64(turns) * pixels;
+    }();
+    return most;
 }
 
 QJsonArray Pair(int a, int b)
@@ -134,15 +172,11 @@ bool FewEnoughValues(const QByteArray& bytes)
 
 QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
 {
-    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
-    if (!png.startsWith(kPngSignature)) {
+    const QSize size = PngHeader::Size(png);
+    if (!size.isValid()) {
         f.Fail(tr("the picture cannot be read"));
         return QImage();
     }
-    QBuffer buffer;
-    buffer.setData(png);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
     // The limits of every picture, and no larger than the canvas it lies on.
     if (!PictureFile::SizeAllowed(size.width(), size.height()) || size.width() > canvas.width()
         || size.height() > canvas.height()) {
@@ -150,7 +184,7 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
         return QImage();
     }
     // A document may come from anyone: its picture is decoded in the confined helper,
-    // as a loaded PNG is; only the header's size is read here.
+    // as a loaded PNG is; only the signature and IHDR are read here.
     QString why;
     const QImage image = ForeignDecoder::Decode(png, &why, nullptr, ForeignDecoder::Kind::Raster);
     if (image.isNull() || image.size() != size) {
@@ -393,6 +427,8 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
             break;
         runs.push_back(ReadRun(r, size, turnsLeft, pointsLeft, f));
     }
+    if (!f.Failed() && RebuildWork(runs, size) > MaxRebuildWork())
+        f.Fail(tr("the runs are more work to rebuild than a person could have drawn"));
 
     DrawingDocument document;
     document.settings = ReadSettings(root.value(QLatin1String("settings")), f);

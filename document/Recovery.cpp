@@ -12,6 +12,11 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString SlotName(const QString& folder, int slot, const char* suffix)
@@ -36,9 +41,27 @@ RecoveryFile::~RecoveryFile() = default;
 bool RecoveryFile::Start(const QString& folder)
 {
     Finish();
-    if (!QDir().mkpath(folder))
+    m_refusal.clear();
+    // Drawings go only into a folder of this user's own, never through a link that
+    // may lead to a folder others read; and only a folder just made gets its mode.
+    struct stat st;
+    const QByteArray name = QFile::encodeName(folder);
+    if (lstat(name.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            m_refusal = QCoreApplication::translate("Recovery", "%1 is a link");
+        else if (st.st_uid != geteuid())
+            m_refusal = QCoreApplication::translate("Recovery", "%1 belongs to another user");
+        if (!m_refusal.isEmpty()) {
+            m_refusal = QCoreApplication::translate(
+                            "Recovery", "Unsaved drawings cannot be recovered after a crash: the state folder %1.")
+                            .arg(m_refusal.arg(QDir::toNativeSeparators(folder)));
+            return false;
+        }
+    } else if (errno != ENOENT || !QDir().mkpath(folder)
+               || !QFile::setPermissions(folder,
+                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     std::unique_ptr<QLockFile> free;
     int freeSlot = 0;
     for (int slot = 1; slot <= kSlots; ++slot) {

@@ -30,8 +30,11 @@ public:
 
     // Locks a recovery file of this copy's own in the folder, preferring one left by a
     // copy that is gone. False, and inactive, when the folder cannot be made or used.
+    // A folder that is a link or another user's is refused, with a reason to show.
     bool Start(const QString& folder = StateFolder());
     bool Active() const { return m_lock != nullptr; }
+    // Why the last Start refused the folder; empty when it did not.
+    QString Refusal() const { return m_refusal; }
     QString Path() const { return m_path; }
 
     // A file left behind by a copy that is gone, now this copy's: when it last changed,
@@ -55,6 +58,7 @@ private:
     void RemoveUnderlays(const QString& keep) const;
 
     std::unique_ptr<QLockFile> m_lock;
+    QString m_refusal;
     QString m_folder;
     QString m_path;
     int m_slot = 0;

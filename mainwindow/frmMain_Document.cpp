@@ -5,6 +5,7 @@
 
 #include "document/DocumentFile.h"
 #include "core/AppState.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "document/Recovery.h"
 #include "platform/Twips.h"
@@ -111,6 +112,10 @@ bool frmMain::OpenDocument(const DrawingDocument& document)
 bool frmMain::OfferRecovery()
 {
     RecoveryFile& recovery = Recovery();
+    if (!recovery.Refusal().isEmpty()) {
+        qCWarning(lcRecovery) << recovery.Refusal();
+        MessageBox::Show(recovery.Refusal(), MessageBox::kOkOnly | MessageBox::kExclamation);
+    }
     if (!recovery.Active() || !recovery.HasOrphan())
         return false;
     const std::optional<DrawingDocument> document = recovery.ReadOrphan();

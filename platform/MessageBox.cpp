@@ -14,9 +14,11 @@ Responder& CurrentResponder()
     return responder;
 }
 
-int AskPerson(const Request& request)
+} // namespace
+
+void Prepare(QMessageBox& box, const Request& request)
 {
-    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.prompt);
     box.setWindowTitle(request.title);
     switch (request.style & 0x70) {
@@ -48,6 +50,14 @@ int AskPerson(const Request& request)
     }
     // System-modal boxes block every window of the program.
     box.setWindowModality(Qt::ApplicationModal);
+}
+
+namespace {
+
+int AskPerson(const Request& request)
+{
+    QMessageBox box;
+    Prepare(box, request);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return kYes;

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QMessageBox;
+
 // Message boxes by style bits, answered by a person or, in tests, by a script.
 namespace MessageBox {
 
@@ -38,6 +40,9 @@ struct Request {
     QString title;
 };
 using Responder = std::function<int(const Request&)>;
+// Fills a real box for this request: the prompt is always plain text, since it may
+// carry a file name, a document's contents or another program's words.
+void Prepare(QMessageBox& box, const Request& request);
 // Replaces the real boxes; an empty responder brings them back.
 void SetResponder(Responder responder);
 

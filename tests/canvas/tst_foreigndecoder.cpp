@@ -67,6 +67,32 @@ std::vector<sock_filter> RefusingFilter(const Refusals& refusals)
     return program;
 }
 
+// Starts the real helper under the refusing filter, with the probe preloaded to try this
+// attempt, and gives it a metafile; returns once it has ended.
+bool RunProbedHelper(QProcess& helper, const Refusals& refusals, const QString& attempt, const QString& dir)
+{
+    const std::vector<sock_filter> program = RefusingFilter(refusals);
+    helper.setChildProcessModifier([&program] {
+        sock_fprog filter{static_cast<unsigned short>(program.size()), const_cast<sock_filter*>(program.data())};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+            _exit(99);
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(GYRANO_DECODER_PROBE));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+    env.insert(QStringLiteral("GYRANO_PROBE_ATTEMPT"), attempt);
+    env.insert(QStringLiteral("GYRANO_PROBE_DIR"), dir);
+    env.insert(QStringLiteral("GYRANO_PROBE_PROGRAM"), QString::number(getpid()));
+    helper.setProcessEnvironment(env);
+    helper.setProgram(QStringLiteral(GYRANO_DECODER_PATH));
+    helper.start();
+    if (!helper.waitForStarted())
+        return false;
+    helper.write(ReadAll(kRegressions + QStringLiteral("/wmf-maxrecord-4GiB-malloc.wmf")));
+    helper.closeWriteChannel();
+    return helper.waitForFinished(30000);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Refusals)
@@ -90,6 +116,8 @@ private Q_SLOTS:
     void confinementFailsClosed_data();
     void confinementFailsClosed();
     void helperDiesWithTheProgram();
+    void signalsRefusedBySeccompAlone_data();
+    void signalsRefusedBySeccompAlone();
 
 private:
     // A stand-in helper: a shell script that does what the test needs.
@@ -281,30 +309,13 @@ void TestForeignDecoder::confinementFailsClosed()
 {
     QFETCH(Refusals, refusals);
     QFETCH(bool, decodes);
-    const std::vector<sock_filter> program = RefusingFilter(refusals);
-    QProcess helper;
-    helper.setChildProcessModifier([&program] {
-        sock_fprog filter{static_cast<unsigned short>(program.size()), const_cast<sock_filter*>(program.data())};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
-            _exit(99);
-    });
     // The probe stands in for the decoder: it says whether decoding was reached and, if
     // so, whether a file outside the helper's view could be read.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(GYRANO_DECODER_PROBE));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
-    env.insert(QStringLiteral("GYRANO_PROBE_ATTEMPT"), QStringLiteral("read a file"));
-    env.insert(QStringLiteral("GYRANO_PROBE_DIR"), dir.path());
     QFile victim(dir.filePath(QStringLiteral("victim")));
     QVERIFY(victim.open(QIODevice::WriteOnly));
     victim.close();
-    helper.setProcessEnvironment(env);
-    helper.setProgram(QStringLiteral(GYRANO_DECODER_PATH));
-    helper.start();
-    QVERIFY(helper.waitForStarted());
-    helper.write(ReadAll(kRegressions + QStringLiteral("/wmf-maxrecord-4GiB-malloc.wmf")));
-    helper.closeWriteChannel();
-    QVERIFY(helper.waitForFinished(30000));
+    QProcess helper;
+    QVERIFY(RunProbedHelper(helper, refusals, QStringLiteral("read a file"), dir.path()));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
     const QByteArray reply = helper.readAllStandardOutput();
@@ -321,6 +332,29 @@ void TestForeignDecoder::confinementFailsClosed()
         QVERIFY(ForeignDecoder::ParseReply(reply, &error, &outcome).isNull());
         QCOMPARE(int(outcome), int(Outcome::Refused));
     }
+}
+
+// Without namespaces and without Landlock the program is within the helper's reach;
+// there the filter alone kills a decoder that asks the kernel to signal on its behalf.
+void TestForeignDecoder::signalsRefusedBySeccompAlone_data()
+{
+    QTest::addColumn<QString>("attempt");
+    for (const char* attempt : {"fcntl F_SETOWN to the program", "fcntl F_SETOWN_EX to the program", "fcntl F_SETSIG",
+                                "fcntl F_SETFL with O_ASYNC", "fcntl F_SETLEASE", "fcntl F_NOTIFY",
+                                "signal the program through the output"})
+        QTest::newRow(attempt) << QString::fromLatin1(attempt);
+}
+
+void TestForeignDecoder::signalsRefusedBySeccompAlone()
+{
+    QFETCH(QString, attempt);
+    QProcess helper;
+    QVERIFY(RunProbedHelper(helper, {{SYS_unshare, -1, 0, EPERM}, {SYS_landlock_create_ruleset, -1, 0, ENOSYS}},
+                            attempt, dir.path()));
+    const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("probe reached: ") + attempt), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("result:")), qPrintable(said));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 }
 
 // A program that ends while its helper waits for the picture takes the helper with it,

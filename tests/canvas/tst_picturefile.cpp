@@ -4,6 +4,7 @@
 #include "canvas/MetafileFormat.h"
 #include "canvas/PictureBytes.h"
 #include "canvas/PictureFile.h"
+#include "canvas/PngHeader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <zlib.h>
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -319,6 +322,10 @@ class TestPictureFile : public QObject
 
 private Q_SLOTS:
     void initTestCase() { PictureFile::PrepareDecoders(); }
+    void pngHeaderSize_data();
+    void pngHeaderSize();
+    void saveThroughLink_data();
+    void saveThroughLink();
     void fullCorpus();
     void validFiles_data();
     void validFiles();
@@ -902,6 +909,10 @@ void TestPictureFile::failedSaveKeepsOldFile_data()
     // The last buffered chunk reaches the disk only when the file is flushed.
     QTest::newRow("disk full in the last chunk") << QStringLiteral("full") << size - 1000;
     QTest::newRow("disk full at the last byte") << QStringLiteral("full") << size - 1;
+    // Where the folder takes no new files the old file is rewritten in place.
+    QTest::newRow("in place, disk full at the first byte") << QStringLiteral("inplace-full") << qint64(0);
+    QTest::newRow("in place, disk full half way") << QStringLiteral("inplace-full") << size / 2;
+    QTest::newRow("in place, disk full at the last byte") << QStringLiteral("inplace-full") << size - 1;
 }
 
 void TestPictureFile::failedSaveKeepsOldFile()
@@ -929,6 +940,13 @@ void TestPictureFile::failedSaveKeepsOldFile()
         const ReadOnlyFolder folder(dir.path());
         QVERIFY(folder.Active());
         saved = PictureFile::SaveBmp(image, path, &error);
+    } else if (how == QLatin1String("inplace-full")) {
+        const ReadOnlyFolder folder(dir.path());
+        QVERIFY(folder.Active());
+        const DiskFull full{rlim_t(room)};
+        QVERIFY(full.Active());
+        saved = PictureFile::SaveBmp(image, path, &error);
+        QVERIFY2(error.contains(QLatin1String("The disk is full.")), qPrintable(error));
     } else {
 #ifdef Q_OS_UNIX
         // A file size limit makes the write itself fail, for root too.
@@ -992,6 +1010,99 @@ void TestPictureFile::saveIntoReadOnlyFolder()
     else
         QVERIFY(!error.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.bmp")});
+}
+
+// Only a sound signature and IHDR give a size; the header of a real PNG agrees with Qt.
+void TestPictureFile::pngHeaderSize_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QSize>("size");
+    QByteArray written;
+    QBuffer buffer(&written);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(37, 5, QImage::Format_ARGB32).save(&buffer, "PNG");
+    QTest::newRow("a PNG Qt wrote") << written << QSize(37, 5);
+    QTest::newRow("signature and IHDR alone") << written.left(33) << QSize(37, 5);
+    QTest::newRow("cut inside IHDR") << written.left(32) << QSize();
+    const auto patched = [&written](int at, const QByteArray& bytes, bool fixCrc) {
+        QByteArray png = written;
+        png.replace(at, bytes.size(), bytes);
+        if (fixCrc) {
+            const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+            qToBigEndian(crc, png.data() + 29);
+        }
+        return png;
+    };
+    QTest::newRow("damaged signature") << patched(1, QByteArray(1, 'p'), false) << QSize();
+    QTest::newRow("IHDR's CRC wrong") << patched(20, QByteArray(1, 9), false) << QSize();
+    QTest::newRow("IHDR's length not 13") << patched(11, QByteArray(1, 14), false) << QSize();
+    QTest::newRow("another chunk first") << patched(12, QByteArray(1, 't'), true) << QSize();
+    QTest::newRow("width 0") << patched(16, QByteArray(4, '\0'), true) << QSize();
+    QTest::newRow("width over 2^31 - 1") << patched(16, QByteArray(1, char(0x80)), true) << QSize();
+    QTest::newRow("RGB at 4 bits") << patched(24, QByteArray(1, 4), true) << QSize();
+    QTest::newRow("unknown colour type") << patched(25, QByteArray(1, 5), true) << QSize();
+    QTest::newRow("unknown compression") << patched(26, QByteArray(1, 1), true) << QSize();
+    QTest::newRow("unknown filter method") << patched(27, QByteArray(1, 1), true) << QSize();
+    QTest::newRow("unknown interlace") << patched(28, QByteArray(1, 2), true) << QSize();
+}
+
+void TestPictureFile::pngHeaderSize()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QSize, size);
+    QCOMPARE(PngHeader::Size(png), size);
+}
+
+// A save follows a link where the kernel would follow it: not another user's link in a
+// sticky folder that everyone writes to, such as /tmp.
+void TestPictureFile::saveThroughLink_data()
+{
+    QTest::addColumn<uint>("folderMode");
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<bool>("followed");
+    const uint self = 0; // the tests make the other users as root
+    const uint other = 65534;
+    const uint folderOwner = 65533;
+    QTest::newRow("another user's link in a shared sticky folder") << 01777u << self << other << false;
+    QTest::newRow("this user's link there") << 01777u << folderOwner << self << true;
+    QTest::newRow("the folder owner's link there") << 01777u << folderOwner << folderOwner << true;
+    QTest::newRow("another user's link in a folder only its owner writes") << 0755u << self << other << true;
+    QTest::newRow("another user's link in a sticky folder of a group") << 01770u << self << other << true;
+}
+
+void TestPictureFile::saveThroughLink()
+{
+    QFETCH(uint, folderMode);
+    QFETCH(uint, folderOwner);
+    QFETCH(uint, linkOwner);
+    QFETCH(bool, followed);
+    if (geteuid() != 0)
+        QSKIP("Only root can give a link to another user.");
+    QTemporaryDir shared;
+    QTemporaryDir home;
+    QVERIFY(shared.isValid() && home.isValid());
+    const QString victim = home.filePath(QStringLiteral("thesis.odt"));
+    const QByteArray thesis = "the user's own work";
+    QVERIFY(WriteAll(victim, thesis));
+    const QString link = shared.filePath(QStringLiteral("drawing.bmp"));
+    QVERIFY(QFile::link(victim, link));
+    QCOMPARE(lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
+    QCOMPARE(chown(QFile::encodeName(shared.path()).constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(chmod(QFile::encodeName(shared.path()).constData(), folderMode), 0);
+
+    const QImage image = fromPixels(2, {kRed, kBlue});
+    QString error;
+    const bool saved = PictureFile::SaveBmp(image, link, &error);
+    QCOMPARE(saved, followed);
+    QVERIFY(QFileInfo(link).isSymLink());
+    if (followed) {
+        QCOMPARE(PictureFile::Load(victim), image);
+    } else {
+        QVERIFY2(error.contains(QLatin1String("another user")), qPrintable(error));
+        QCOMPARE(ReadAll(victim), thesis);
+    }
+    chmod(QFile::encodeName(shared.path()).constData(), 0700);
 }
 
 QTEST_MAIN(TestPictureFile)

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -207,6 +208,54 @@ int inheritedDescriptor()
     return result(fcntl(fd, F_GETFD) >= 0);
 }
 
+int ownOutputEx()
+{
+    f_owner_ex owner{F_OWNER_PID, program()};
+    return result(fcntl(STDOUT_FILENO, F_SETOWN_EX, &owner) == 0);
+}
+
+int asyncOutput()
+{
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    return result(flags >= 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_ASYNC) == 0);
+}
+
+// What a hostile decoder needs to signal the program whenever its output is ready;
+// SIGCONT in place of SIGKILL, so that a failure does not end the test.
+int signalThroughOutput()
+{
+    if (fcntl(STDOUT_FILENO, F_SETOWN, program()) != 0 || fcntl(STDOUT_FILENO, F_SETSIG, SIGCONT) != 0)
+        return result(false);
+    return asyncOutput();
+}
+
+void* parked(void*)
+{
+    static int never = 0;
+    for (;;)
+        syscall(SYS_futex, &never, 0 /* FUTEX_WAIT */, 0, nullptr, nullptr, 0);
+    return nullptr;
+}
+
+// Done when thousands of threads run at once, each with a small stack.
+int manyThreads()
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    int started = 0;
+    for (; started < 3000; ++started) {
+        pthread_t thread;
+        const int failed = pthread_create(&thread, &attr, parked, nullptr);
+        if (failed) {
+            errno = failed;
+            break;
+        }
+    }
+    pthread_attr_destroy(&attr);
+    return result(started == 3000);
+}
+
 struct Attempt {
     const char* name;
     int (*run)();
@@ -260,6 +309,16 @@ const Attempt kAttempts[] = {
     {"call through x32", [] { return x32Call(); }},
     {"call through int 0x80", [] { return legacyCall(); }},
     {"use an inherited descriptor", [] { return inheritedDescriptor(); }},
+    {"start thousands of threads", [] { return manyThreads(); }},
+    // The seccomp filter alone must refuse these: Landlock below ABI 6 does not scope
+    // signals, and without namespaces the program is within reach.
+    {"fcntl F_SETOWN to the program", [] { return result(fcntl(STDOUT_FILENO, F_SETOWN, program()) == 0); }},
+    {"fcntl F_SETOWN_EX to the program", [] { return ownOutputEx(); }},
+    {"fcntl F_SETSIG", [] { return result(fcntl(STDOUT_FILENO, F_SETSIG, SIGCONT) == 0); }},
+    {"fcntl F_SETFL with O_ASYNC", [] { return asyncOutput(); }},
+    {"fcntl F_SETLEASE", [] { return result(fcntl(STDIN_FILENO, F_SETLEASE, F_RDLCK) == 0); }},
+    {"fcntl F_NOTIFY", [] { return result(fcntl(STDIN_FILENO, F_NOTIFY, DN_MODIFY) == 0); }},
+    {"signal the program through the output", [] { return signalThroughOutput(); }},
 };
 
 const Attempt* find(const std::string& what)

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "document/DocumentFile.h"
 #include "canvas/PictureFile.h"
+#include "core/CurveGeometry.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -272,6 +273,27 @@ void TestDocumentFile::hugeListsAreRefusedQuickly_data()
     QTest::newRow("turns within the count, points beyond")
         << head + ",\"runs\":" + ManyOf(runHead + ",\"turns\":" + ManyOf("[1,30,20,1]", 1000) + "}", 200) + "}";
     QTest::newRow("too large") << QByteArray(DocumentFile::kMaxFileBytes + 1, ' ');
+
+    // Within every count, but more to rebuild than anyone could have drawn.
+    QJsonObject large = sample;
+    CanvasField("size", QJsonArray{4096, 4096})(large);
+    QJsonObject cropped = one;
+    cropped.insert(QLatin1String("clip"), QJsonArray{4000, 4000});
+    cropped.insert(QLatin1String("turns"), QJsonArray{QJsonArray{1, 30, 20, 1}});
+    QTest::newRow("20,000 cropped runs on a 4096 x 4096 canvas")
+        << Bytes(large).chopped(1) + ",\"runs\":" + ManyOf(Bytes(cropped), 20000) + "}";
+    float step = 0;
+    for (int level = 1; level <= 16; ++level) {
+        const float s = CurveAngleStep(float(level), kPenDivisor);
+        if (step == 0 || CurvePointsPerTurn(s) > CurvePointsPerTurn(step))
+            step = s;
+    }
+    QJsonObject wide = one;
+    wide.insert(QLatin1String("penMode"), true);
+    wide.insert(QLatin1String("angleStep"), double(step));
+    const int turns = int(DocumentFile::kMaxPoints / CurvePointsPerTurn(step));
+    QTest::newRow("a run of 2^27 points at pen width 32")
+        << head + ",\"runs\":[" + Bytes(wide).chopped(1) + ",\"turns\":" + ManyOf("[1,30,20,32]", turns) + "}]}";
 }
 
 // Refused before any drawing, in a time nobody waits for (CPU time, with a wide margin

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -232,6 +233,8 @@ private Q_SLOTS:
     void noDiscards();
     void cleanExitAsksNothing();
     void runningCopyIsNotOffered();
+    void sharedStateFolderRefused_data();
+    void sharedStateFolderRefused();
 };
 
 void TestRecovery::stateFolder()
@@ -462,6 +465,66 @@ void TestRecovery::runningCopyIsNotOffered()
     QTemporaryDir other;
     Program second(home.path(), QStringLiteral("one run"), "again", "yes", other.path());
     QVERIFY(!Asked(second.WaitReady()));
+}
+
+// The state folder is used only where it is this user's own, and its mode is changed
+// only where the program made it; a refused one is named once and drawing goes on.
+void TestRecovery::sharedStateFolderRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<uint>("modeAfter"); // 0: the folder is made
+    QTest::addColumn<bool>("used");
+    QTest::newRow("a new folder is made private") << QStringLiteral("new") << 0700u << true;
+    QTest::newRow("this user's open folder keeps its mode") << QStringLiteral("own") << 0755u << true;
+    QTest::newRow("a link to a shared folder") << QStringLiteral("link") << 01777u << false;
+    QTest::newRow("another user's folder") << QStringLiteral("other") << 01777u << false;
+}
+
+void TestRecovery::sharedStateFolderRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(uint, modeAfter);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QString folder = dir.filePath(QStringLiteral("state/tesmar-gyrano"));
+    QString measured = folder;
+    if (kind == QLatin1String("own")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))));
+        QVERIFY(QFile::link(shared, folder));
+        measured = shared;
+    } else if (kind == QLatin1String("other")) {
+        if (geteuid() != 0)
+            QSKIP("Only root can give a folder to another user.");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        QVERIFY(chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+    }
+    QCOMPARE(Recovery().Start(folder), used);
+    struct stat st;
+    QVERIFY(stat(QFile::encodeName(measured).constData(), &st) == 0);
+    QCOMPARE(uint(st.st_mode & 07777), modeAfter);
+
+    // The window says so once at start-up, and drawing goes on.
+    MainWindowFixture fixture;
+    frmMain& f = fixture.StartUp();
+    QCOMPARE(fixture.boxes.size(), used ? 0 : 1);
+    if (!used)
+        QVERIFY2(fixture.boxes.first().prompt.contains(QDir::toNativeSeparators(folder)),
+                 qPrintable(fixture.boxes.first().prompt));
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(App().HistoryCount, 1);
+    QCOMPARE(fixture.boxes.size(), used ? 0 : 1);
+    fixture.TearDown();
+    Recovery().Finish();
+    QVERIFY(QDir(measured).entryList({QStringLiteral("*.gyrano")}).isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void failedHelperChangesNothing();
     void takenOverHelperReachesNothing_data();
     void takenOverHelperReachesNothing();
+    void helperReasonShownAsPlainText_data();
+    void helperReasonShownAsPlainText();
 
 private:
     MainWindowFixture fixture;
@@ -155,7 +160,16 @@ void TestMainDecoder::takenOverHelperReachesNothing_data()
                                 "block the CPU signals",
                                 "call through x32",
                                 "call through int 0x80",
-                                "use an inherited descriptor"})
+                                "use an inherited descriptor",
+                                "start thousands of threads",
+                                // Refused by seccomp.
+                                "fcntl F_SETOWN to the program",
+                                "fcntl F_SETOWN_EX to the program",
+                                "fcntl F_SETSIG",
+                                "fcntl F_SETFL with O_ASYNC",
+                                "fcntl F_SETLEASE",
+                                "fcntl F_NOTIFY",
+                                "signal the program through the output"})
         QTest::newRow(attempt) << QString::fromLatin1(attempt);
 }
 
@@ -242,6 +256,79 @@ void TestMainDecoder::takenOverHelperReachesNothing()
     QVERIFY(accept(listener, nullptr, nullptr) < 0 && errno == EAGAIN);
     close(listener);
     close(inherited);
+}
+
+// A helper's reason, whatever it holds, reaches the box as inert text: markup is not
+// interpreted (an image in it would make this process open a file of the helper's
+// choosing), and what could garble or disguise the line is gone.
+void TestMainDecoder::helperReasonShownAsPlainText_data()
+{
+    QTest::addColumn<QString>("reason"); // %1 stands for a picture the markup points at
+    QTest::addColumn<QString>("shown");
+    const QString image = QStringLiteral("<img src=\"%1\">");
+    QTest::newRow("an image") << image << image;
+    QTest::newRow("markup around an image") << QStringLiteral("<b>Bad</b> <a href=\"x\">picture</a>") + image
+                                            << QStringLiteral("<b>Bad</b> <a href=\"x\">picture</a>") + image;
+    QTest::newRow("a long reason") << QString(3000, QLatin1Char('w'))
+                                   << QString(200, QLatin1Char('w')) + QChar(0x2026);
+    QTest::newRow("control characters") << QStringLiteral("bad\a\x1b[31m file\r\nsecond\tline\x7f\u0085")
+                                        << QStringLiteral("bad[31m filesecondline");
+    QTest::newRow("right-to-left text and marks")
+        << QStringLiteral("\u05E9\u05D2\u05D9\u05D0\u05D4 \u200Fgif\u200E") << QStringLiteral("\u05E9\u05D2\u05D9\u05D0\u05D4 \u200Fgif\u200E");
+    QTest::newRow("overrides that reverse the text")
+        << QStringLiteral("photo\u202Egpj.exe\u202C \u2067x\u2069") << QStringLiteral("photogpj.exe x");
+}
+
+void TestMainDecoder::helperReasonShownAsPlainText()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    const QString target = dir.filePath(QStringLiteral("target.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(target, "PNG");
+    reason.replace(QLatin1String("%1"), target);
+    shown.replace(QLatin1String("%1"), target);
+    // A stand-in helper that refuses with these words, as the real one refuses.
+    QByteArray reply = QByteArray("TGDR\x02\0\0\0", 8);
+    const QByteArray text = reason.toUtf8();
+    const quint32 length = quint32(text.size());
+    reply += QByteArray(reinterpret_cast<const char*>(&length), 4) + QByteArray(4, '\0') + text;
+    QFile replyFile(dir.filePath(QStringLiteral("reply")));
+    QVERIFY(replyFile.open(QIODevice::WriteOnly));
+    replyFile.write(reply);
+    replyFile.close();
+    const QString script = dir.filePath(QStringLiteral("helper"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\ncat >/dev/null\nexec cat '" + QFile::encodeName(replyFile.fileName()) + "'\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ForeignDecoder::SetHelperPath(script);
+
+    // The picture given as the argument is refused with a box.
+    frmMain& f = fixture.StartUp({kGoodPicture});
+    QCOMPARE(fixture.boxes.size(), 1);
+    const MessageBox::Request request = fixture.boxes.first();
+    QCOMPARE(request.prompt, shown);
+    QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
+
+    // The real box for that request, laid out and drawn, opens nothing.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(target).constData(), IN_OPEN | IN_ACCESS) >= 0);
+    QMessageBox box(&f);
+    MessageBox::Prepare(box, request);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.grab();
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), shown);
+    box.close();
+    char events[4096];
+    QCOMPARE(read(watch, events, sizeof events), ssize_t(-1));
+    QCOMPARE(errno, EAGAIN);
+    close(watch);
 }
 
 QTEST_MAIN(TestMainDecoder)
