@@ -18,7 +18,7 @@ namespace FileWrite {
 
 namespace {
 
-QString Tr(const char* text)
+QString tr(const char* text)
 {
     return QCoreApplication::translate("FileWrite", text);
 }
@@ -26,7 +26,7 @@ QString Tr(const char* text)
 bool Refuse(QString* error, const QString& path, const QString& why)
 {
     if (error)
-        *error = Tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
+        *error = tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
     return false;
 }
 
@@ -34,7 +34,7 @@ QString Reason(int error)
 {
     // A file size limit stops a file from growing as a full disk does.
     if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        return Tr("The disk is full.");
+        return tr("The disk is full.");
     return qt_error_string(error);
 }
 
@@ -55,7 +55,7 @@ bool MayFollow(const QString& path, QString& why)
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     if (!shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid)
         return true;
-    why = Tr("it is a link that another user made in a shared folder, and it is not followed.");
+    why = tr("it is a link that another user made in a shared folder, and it is not followed.");
     return false;
 }
 
@@ -134,7 +134,7 @@ bool Write(const QString& path, InPlace inPlace, const std::function<bool(QIODev
 bool WriteWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error)
 {
     if (path.isEmpty())
-        return Refuse(error, path, Tr("no file name"));
+        return Refuse(error, path, tr("no file name"));
     QString why;
     if (!Write(
             path, InPlace::Allowed, [&write](QIODevice& file, QString&) { return write(file); }, why))
