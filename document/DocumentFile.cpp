@@ -5,7 +5,7 @@
 #include "canvas/FileWrite.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
-#include "export/VectorExport.h"
+#include "document/DrawingEdit.h"
 #include "core/CurveGeometry.h"
 
 #include <QBuffer>
@@ -194,6 +194,8 @@ ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLef
     if (run.secondRadius == 0)
         f.Fail(Tr("secondRadius is 0"));
     r.clip = f.Size(o.value(QLatin1String("clip")), canvas.width(), canvas.height(), "clip");
+    if (o.contains(QLatin1String("hidden")))
+        r.hidden = f.Boolean(o.value(QLatin1String("hidden")), "hidden");
     if (f.Failed())
         return r;
 
@@ -295,6 +297,7 @@ QByteArray Write(const DrawingDocument& document, const WriteOptions& options)
         run.insert(QLatin1String("penMode"), r.run.penMode);
         run.insert(QLatin1String("penColor"), r.run.penColor);
         run.insert(QLatin1String("clip"), Pair(r.clip.width(), r.clip.height()));
+        run.insert(QLatin1String("hidden"), r.hidden);
         QJsonArray turns;
         for (const ShadowTurn& t : r.turns)
             turns.append(QJsonArray{t.turn, t.centreX, t.centreY, t.width});
@@ -433,7 +436,7 @@ std::optional<DrawingDocument> Load(const QString& path, QString* error, const R
 
 QImage Rebuild(const DrawingDocument& document)
 {
-    return VectorExport::Render(document.shadow, 1, false);
+    return DrawingEdit::RebuiltCanvas(document.shadow);
 }
 
 } // namespace DocumentFile

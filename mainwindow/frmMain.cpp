@@ -141,6 +141,7 @@ frmMain::frmMain()
     ConnectHandlers();
     ConnectCanvas();
     ConnectShadow();
+    ConnectRebuild();
     ConnectRecovery();
     ConnectOutline();
     SetAccessibleNames();

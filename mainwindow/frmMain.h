@@ -5,6 +5,7 @@
 #include "canvas/PictureSurface.h"
 #include "core/CurveOutline.h"
 #include "document/DrawingDocument.h"
+#include "document/DrawingEdit.h"
 #include "document/VectorShadow.h"
 #include "core/mdlGyrano.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -30,6 +32,7 @@ class PictureBox;
 class ColorButton;
 class LeftBand;
 class BarValueEditor;
+class RebuildJob;
 
 // The main window. Handlers are named control_event and do what their
 // paragraph of the design says, in that order.
@@ -157,6 +160,22 @@ public:
     // The outline the canvas shows now, or null.
     const CurveOutline* OutlineOnCanvas() const;
 
+    // Editing the runs already drawn: never while a run draws or a rebuild runs.
+    bool CanEditRuns() const;
+    bool RebuildingCanvas() const;
+    // Changes the drawing as the edit says and rebuilds the canvas from it in the
+    // background, as one change that Undo takes back. Returns the shadow indices of
+    // the runs the edit chose, where they now stand; nothing when nothing changed.
+    std::optional<std::vector<std::size_t>> EditRuns(const DrawingEdit::Edit& edit);
+    // The canvas shows what the drawing holds: a rebuild under way is waited for.
+    void FinishRebuild();
+
+Q_SIGNALS:
+    // Whether runs may be edited has changed, or a rebuild has shown its canvas.
+    void EditingChanged();
+
+public:
+
     // Controls, named as designed.
     QPushButton* cmdStart = nullptr;
     QPushButton* cmdClear = nullptr;
@@ -266,6 +285,12 @@ private:
     void HideOutlineForRun();
     void ShowOutlineAfterRun();
     void FollowPointerWithOutline(float x, float y);
+    void ConnectRebuild();
+    void RebuildDone(const QImage& canvas, uint64_t revision);
+    // The history as the lines at 1..HistoryCount.
+    QStringList HistoryLines() const;
+    void SetHistoryLines(const QStringList& lines);
+    QString RecordOfRun(const ShadowRun& run) const;
 
     PictureSurface m_Pic;
     PictureSurface m_Pic1;
@@ -299,6 +324,13 @@ private:
     std::optional<CurveOutline> m_outlineShown;
     std::optional<QPoint> m_pointerCentre;
     bool m_runDrawing = false;
+    RebuildJob* m_rebuild = nullptr;
+    // The history before and after the edit that the Undo snapshot holds, if it does.
+    struct EditHistory {
+        QStringList before;
+        QStringList after;
+    };
+    std::optional<EditHistory> m_editHistory;
 };
 
 // The one main window, created on first use.
