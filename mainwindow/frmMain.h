@@ -169,6 +169,10 @@ public:
     std::optional<std::vector<std::size_t>> EditRuns(const DrawingEdit::Edit& edit);
     // The canvas shows what the drawing holds: a rebuild under way is waited for.
     void FinishRebuild();
+    // Draws count steps one after another, each set up by apply(step), 0-based, and
+    // started as Start starts a run: one change that Undo takes back whole, one progress
+    // bar over all of them; Stop ends after the current turn. A step apply refuses ends it.
+    void DrawAll(int count, const std::function<bool(int step)>& apply);
 
 Q_SIGNALS:
     // Whether runs may be edited has changed, or a rebuild has shown its canvas.
@@ -331,6 +335,12 @@ private:
         QStringList after;
     };
     std::optional<EditHistory> m_editHistory;
+    // While DrawAll draws: the steps done before this one, of how many; and whether to
+    // keep the snapshot of the first, and whether Stop was pressed.
+    int m_stepsDone = 0;
+    int m_stepsAll = 0;
+    bool m_keepSnapshot = false;
+    bool m_stopAll = false;
 };
 
 // The one main window, created on first use.

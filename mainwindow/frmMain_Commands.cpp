@@ -211,6 +211,7 @@ void frmMain::cmdStart_Click()
     app.IsModified = kTrue;
     if (cmdStart->text() == QStringLiteral("Stop")) {
         app.StopRequested = kTrue;
+        m_stopAll = true;
         return;
     }
     TakeSnapshot(m_Picture1);
@@ -284,6 +285,9 @@ void frmMain::EnRedo(bool enabled)
 void frmMain::TakeSnapshot(PictureSurface& into)
 {
     FinishRebuild();
+    // The steps of one Draw all are one change: the snapshot before the first stays.
+    if (&into == &m_Picture1 && m_keepSnapshot)
+        return;
     // A new change: what Undo takes back is no longer an edit.
     if (&into == &m_Picture1)
         m_editHistory.reset();

@@ -9,6 +9,8 @@
 #include "document/CanvasRuns.h"
 #include "document/RebuildJob.h"
 
+#include <cmath>
+
 void frmMain::ConnectRebuild()
 {
     m_rebuild = new RebuildJob(this);
@@ -102,4 +104,27 @@ void frmMain::RebuildDone(const QImage& canvas, uint64_t revision)
         frmMain_Paint();
     }
     Q_EMIT EditingChanged();
+}
+
+void frmMain::DrawAll(int count, const std::function<bool(int step)>& apply)
+{
+    if (!CanEditRuns() || count <= 0)
+        return;
+    const QStringList before = HistoryLines();
+    m_stopAll = false;
+    m_stepsAll = count;
+    int drawn = 0;
+    for (int step = 0; step < count && !m_stopAll; ++step) {
+        if (!apply(step))
+            break;
+        m_stepsDone = step;
+        m_keepSnapshot = drawn > 0;
+        cmdStart_Click();
+        ++drawn;
+    }
+    m_keepSnapshot = false;
+    m_stepsAll = 0;
+    m_stepsDone = 0;
+    if (drawn > 0)
+        m_editHistory = EditHistory{before, HistoryLines()};
 }
