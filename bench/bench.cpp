@@ -621,6 +621,44 @@ double PeakMiB()
 
 } // namespace
 
+// The largest run on the default canvas with the circles shown against without, each
+// pair run back to back, as the user runs it.
+static void BenchCircles(frmMain& f, Verdicts& verdicts)
+{
+    SetLargestRun(f);
+    f.Text1->setText(QStringLiteral("1"));
+    SetCanvas(f, kDefaultWidth, kDefaultHeight, kDefaultCentreX, kDefaultCentreY);
+    const auto timedRun = [&](bool circles) {
+        f.mnuToolsShowCircles->setChecked(circles);
+        f.cmdClear_Click();
+        const Clock::time_point start = Clock::now();
+        f.cmdStart->click();
+        return MsSince(start);
+    };
+    timedRun(true);
+    std::vector<double> on;
+    std::vector<double> off;
+    std::vector<double> ratio;
+    const quint64 paintsBefore = f.PicBox->CirclesPaints();
+    for (int i = 0; i < kReps; ++i) {
+        // The order alternates, so that neither side always runs on a warmer core.
+        const bool onFirst = i % 2 == 0;
+        const double a = timedRun(onFirst);
+        const double b = timedRun(!onFirst);
+        on.push_back(onFirst ? a : b);
+        off.push_back(onFirst ? b : a);
+        ratio.push_back(on.back() / off.back());
+    }
+    f.mnuToolsShowCircles->setChecked(false);
+    std::printf("\nThe circles shown during the largest run, default canvas\n");
+    PrintFigure("circles on", Summarise(on));
+    PrintFigure("circles off", Summarise(off));
+    verdicts.Check("the circles were painted", f.PicBox->CirclesPaints() > paintsBefore);
+    const Figure r = Summarise(ratio);
+    verdicts.Ratio("circles cost, on against off", r.median, 1.1);
+    std::printf("  (paired ratios min %.2f, max %.2f)\n", r.min, r.max);
+}
+
 // An edit of the largest drawing, the largest run five times on 2000x2000: from the
 // edit asked for to its rebuilt canvas shown, against the floor of drawing the five runs.
 static void BenchEditRebuild(frmMain& f, Verdicts& verdicts)
@@ -919,6 +957,7 @@ int main(int argc, char* argv[])
     }
 
     BenchEditRebuild(f, verdicts);
+    BenchCircles(f, verdicts);
 
     CloseMainWindow();
     if (!verdicts.checksPassed)

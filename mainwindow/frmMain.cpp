@@ -142,6 +142,7 @@ frmMain::frmMain()
     ConnectCanvas();
     ConnectShadow();
     ConnectRebuild();
+    ConnectCircles();
     ConnectRecovery();
     ConnectOutline();
     SetAccessibleNames();

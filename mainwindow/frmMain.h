@@ -113,6 +113,7 @@ public:
     void mnuRefreshRefresh_Click();
     void mnuRefresPos_Click();
     void mnuToolsShowOutline_Click();
+    void mnuToolsShowCircles_Click();
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar1_ButtonMenuClick(const QString& key);
 
@@ -227,6 +228,7 @@ public:
     QAction* mnuToolsResize = nullptr;
     QAction* mnuToolsReport = nullptr;
     QAction* mnuToolsShowOutline = nullptr;
+    QAction* mnuToolsShowCircles = nullptr;
     QAction* mnuHelpAbout = nullptr;
     QMenu* mnurefresh = nullptr;
     QAction* mnuRefreshRefresh = nullptr;
@@ -290,6 +292,9 @@ private:
     void ShowOutlineAfterRun();
     void FollowPointerWithOutline(float x, float y);
     void ConnectRebuild();
+    void ConnectCircles();
+    // The circles at the end of the turn just drawn, when they are shown.
+    void ShowCirclesAfterTurn(int16_t turn, int32_t centreX, int32_t centreY);
     void RebuildDone(const QImage& canvas, uint64_t revision);
     // The history as the lines at 1..HistoryCount.
     QStringList HistoryLines() const;
@@ -341,6 +346,9 @@ private:
     int m_stepsAll = 0;
     bool m_keepSnapshot = false;
     bool m_stopAll = false;
+    // The run whose circles are shown, and the last step of its turns from their base.
+    RunRecord m_circlesRun;
+    float m_circlesLastStep = 0;
 };
 
 // The one main window, created on first use.

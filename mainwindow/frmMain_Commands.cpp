@@ -90,6 +90,8 @@ void frmMain::BuildMenus()
     // "o" belongs to Position.
     mnuToolsShowOutline = MenuItem(mnuTools, QStringLiteral("Show out&line"));
     mnuToolsShowOutline->setCheckable(true);
+    mnuToolsShowCircles = MenuItem(mnuTools, QStringLiteral("Show &circles"));
+    mnuToolsShowCircles->setCheckable(true);
 
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpAbout = MenuItem(mnuHelp, QStringLiteral("&About"), QKeySequence(Qt::CTRL | Qt::Key_H));

@@ -53,11 +53,14 @@ VectorShadow& frmMain::ShadowOf(const PictureSurface& surface)
 void frmMain::RunStarted(const RunRecord& run)
 {
     m_shadow.RunStarted(run);
+    m_circlesRun = run;
+    m_circlesLastStep = 0;
 }
 
 void frmMain::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t width)
 {
     m_shadow.TurnDrawn(turn, centreX, centreY, width);
+    ShowCirclesAfterTurn(turn, centreX, centreY);
 }
 
 void frmMain::mnuFileExport_Click()

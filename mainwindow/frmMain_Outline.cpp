@@ -101,6 +101,7 @@ void frmMain::ShowOutlineAfterRun()
 {
     m_runDrawing = false;
     Q_EMIT EditingChanged();
+    PicBox->SetCircles(std::nullopt);
     if (!mnuToolsShowOutline->isChecked())
         return;
     if (m_outlineShown && m_outlineShown->settings == CurrentOutlineSettings()) {
