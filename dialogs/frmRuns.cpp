@@ -73,6 +73,12 @@ frmRuns::frmRuns(QWidget* owner)
     // Enter or a double click on a run uses it.
     connect(lstRuns, &QTreeWidget::itemActivated, this, &frmRuns::cmdUse_Click);
     connect(lstRuns, &QTreeWidget::currentItemChanged, this, &frmRuns::UpdateButtons);
+    // The width box offers the chosen run's own width to start from.
+    connect(lstRuns, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        const int row = item ? lstRuns->indexOfTopLevelItem(item) : -1;
+        if (row >= 0 && row < static_cast<int>(m_runs.size()))
+            spnWidth->setValue(m_runs[static_cast<std::size_t>(row)].penWidth);
+    });
     connect(lstRuns, &QTreeWidget::itemSelectionChanged, this, &frmRuns::UpdateButtons);
     connect(cmdRemove, &QPushButton::clicked, this, &frmRuns::cmdRemove_Click);
     connect(cmdPenColour, &QPushButton::clicked, this, &frmRuns::cmdPenColour_Click);

@@ -27,12 +27,13 @@ void RebuildJob::Start(const VectorShadow& shadow)
     m_result = result;
     // The copy shares the underlay's pixels, which nothing writes while it lives.
     m_thread = QThread::create([shadow, result] { *result = DrawingEdit::RebuiltCanvas(shadow); });
-    QThread* thread = m_thread;
-    connect(thread, &QThread::finished, this, [this, thread] {
-        if (thread == m_thread)
+    // A rebuild delivered early by Finish has a later one after it: its signal is stale.
+    const uint64_t started = ++m_started;
+    connect(m_thread, &QThread::finished, this, [this, started] {
+        if (m_thread && started == m_started)
             Deliver();
     });
-    thread->start();
+    m_thread->start();
 }
 
 void RebuildJob::Finish()

@@ -39,4 +39,5 @@ private:
     // Written by the thread, read once it has ended.
     std::shared_ptr<QImage> m_result;
     uint64_t m_revision = 0;
+    uint64_t m_started = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "dialogs/frmRuns.h"
 #include "document/DocumentFile.h"
+#include "document/Recovery.h"
 
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -108,7 +109,12 @@ void Perform(MainWindowFixture& fixture, frmMain& f, frmRuns& w, const EditStep&
         QTest::keyClick(w.lstRuns, Qt::Key_Space);
         break;
     }
+    // The canvas is rebuilt in the background; meanwhile nothing more can be edited.
+    QVERIFY(f.RebuildingCanvas());
+    QVERIFY(!w.cmdRemove->isEnabled());
+    QVERIFY(!w.cmdHide->isEnabled());
     QTRY_VERIFY(!f.RebuildingCanvas());
+    QVERIFY(w.cmdRemove->isEnabled() || w.lstRuns->selectedItems().isEmpty());
 }
 
 // The Pen Color fields of the history, in order.
@@ -248,8 +254,12 @@ void TestMainEdit::documentKeepsEdits()
     f.mnuToolsRuns->trigger();
     frmRuns& w = RunsForm();
     Perform(fixture, f, w, {Action::Later, {0}, 0, {}});
+    QVERIFY(Recovery().Start(Path(QStringLiteral("state"))));
     Perform(fixture, f, w, {Action::Hide, {3}, 0, {}});
     QCOMPARE(App().IsModified, kTrue);
+    // The edit reaches the recovery file, hidden run and all.
+    QTRY_VERIFY(ReadAll(Recovery().Path()).contains("\"hidden\": true"));
+    Recovery().Finish();
     const QString bmp = Path(QStringLiteral("edited.bmp"));
     const QString document = Path(QStringLiteral("edited.gyrano"));
     SaveAs(fixture, f, bmp);
