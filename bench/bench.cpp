@@ -5,6 +5,7 @@
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
 #include "document/DocumentFile.h"
+#include "document/DrawingEdit.h"
 #include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
 #include "export/VectorExport.h"
@@ -620,6 +621,80 @@ double PeakMiB()
 
 } // namespace
 
+// The largest run on the default canvas with the circles shown against without, each
+// pair run back to back, as the user runs it.
+static void BenchCircles(frmMain& f, Verdicts& verdicts)
+{
+    SetLargestRun(f);
+    f.Text1->setText(QStringLiteral("1"));
+    SetCanvas(f, kDefaultWidth, kDefaultHeight, kDefaultCentreX, kDefaultCentreY);
+    const auto timedRun = [&](bool circles) {
+        f.mnuToolsShowCircles->setChecked(circles);
+        f.cmdClear_Click();
+        const Clock::time_point start = Clock::now();
+        f.cmdStart->click();
+        return MsSince(start);
+    };
+    timedRun(true);
+    std::vector<double> on;
+    std::vector<double> off;
+    std::vector<double> ratio;
+    const quint64 paintsBefore = f.PicBox->CirclesPaints();
+    for (int i = 0; i < kReps; ++i) {
+        // The order alternates, so that neither side always runs on a warmer core.
+        const bool onFirst = i % 2 == 0;
+        const double a = timedRun(onFirst);
+        const double b = timedRun(!onFirst);
+        on.push_back(onFirst ? a : b);
+        off.push_back(onFirst ? b : a);
+        ratio.push_back(on.back() / off.back());
+    }
+    f.mnuToolsShowCircles->setChecked(false);
+    std::printf("\nThe circles shown during the largest run, default canvas\n");
+    PrintFigure("circles on", Summarise(on));
+    PrintFigure("circles off", Summarise(off));
+    verdicts.Check("the circles were painted", f.PicBox->CirclesPaints() > paintsBefore);
+    const Figure r = Summarise(ratio);
+    verdicts.Ratio("circles cost, on against off", r.median, 1.1);
+    std::printf("  (paired ratios min %.2f, max %.2f)\n", r.min, r.max);
+}
+
+// An edit of the largest drawing, the largest run five times on 2000x2000: from the
+// edit asked for to its rebuilt canvas shown, against the floor of drawing the five runs.
+static void BenchEditRebuild(frmMain& f, Verdicts& verdicts)
+{
+    constexpr int kRuns = 5;
+    SetLargestRun(f);
+    f.Text1->setText(QStringLiteral("1"));
+    SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
+    f.cmdClear_Click();
+    for (int i = 0; i < kRuns; ++i)
+        f.cmdStart->click();
+    OleColor colour = 0x0000FF;
+    const auto edit = [&] {
+        DrawingEdit::Edit e;
+        e.kind = DrawingEdit::Kind::PenColour;
+        e.runs = {2};
+        e.colour = colour;
+        colour ^= 0x00FF00;
+        f.EditRuns(e);
+        while (f.RebuildingCanvas())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const Paired timed = MeasurePairedWork(5, [] {}, edit, kBig, kBig, [](QImage& image) {
+        for (int i = 0; i < kRuns; ++i)
+            FloorPixels(image, kBig / 2, kBig / 2);
+    });
+    std::printf("\nAn edit of the largest drawing: the largest run %d times on 2000x2000, one recoloured\n", kRuns);
+    PrintFigure("edit to rebuilt canvas shown", timed.run);
+    PrintFigure("floor: the five runs' points plotted", timed.floor);
+    const VectorShadow& shadow = f.ShadowOf(f.Pic1());
+    verdicts.Check("its Pic1 equals the drawing's rebuild",
+                   Digest(f.Pic1().PersistentImage()) == Digest(DrawingEdit::RebuiltCanvas(shadow)));
+    verdicts.Ratio("edit rebuild ratio, 2000x2000, five runs", timed.ratio.median, 1.5);
+    std::printf("  (paired ratios min %.2f, max %.2f)\n", timed.ratio.min, timed.ratio.max);
+}
+
 int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], kDisplayRunArgument) == 0)
@@ -880,6 +955,9 @@ int main(int argc, char* argv[])
         verdicts.Check("it wrote the file", ok && QFileInfo(path).size() > 0);
         verdicts.Ratio(e.label, timed.ratio.median, e.target);
     }
+
+    BenchEditRebuild(f, verdicts);
+    BenchCircles(f, verdicts);
 
     CloseMainWindow();
     if (!verdicts.checksPassed)

@@ -61,6 +61,7 @@ void PictureBox::paintEvent(QPaintEvent* event)
     const QRect area = event->rect().intersected(outer.adjusted(b, b, -b, -b));
     if (!area.isEmpty())
         painter.drawImage(area, m_surface.PersistentImage(), area.translated(-b, -b));
+    PaintCircles(painter);
     if (m_outline.isNull())
         return;
     // Over the drawing area only, never over the border.
@@ -168,4 +169,60 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event)
         if (rect().contains(event->position().toPoint()))
             Q_EMIT Click();
     }
+}
+
+QRect PictureBox::CirclesArea() const
+{
+    if (!m_circles)
+        return QRect();
+    const int b = m_surface.BorderPixels();
+    const Circles& c = *m_circles;
+    const QPointF at(b + 0.5, b + 0.5);
+    QRectF box(c.centre + at - QPointF(c.fixedRadius, c.fixedRadius), QSizeF(2 * c.fixedRadius, 2 * c.fixedRadius));
+    box |= QRectF(c.rollingCentre + at - QPointF(c.rollingRadius, c.rollingRadius),
+                  QSizeF(2 * c.rollingRadius, 2 * c.rollingRadius));
+    box |= QRectF(c.pen + at, QSizeF(0, 0));
+    return box.toAlignedRect().adjusted(-4, -4, 4, 4);
+}
+
+void PictureBox::SetCircles(const std::optional<Circles>& circles)
+{
+    const QRect before = CirclesArea();
+    m_circles = circles;
+    const QRect area = before | CirclesArea();
+    if (area.isEmpty())
+        return;
+    // Gone at once; a run's circles move with its frames.
+    if (!m_circles)
+        update(area);
+    else
+        FramePacer::Instance().Update(this, area);
+}
+
+void PictureBox::PaintCircles(QPainter& painter)
+{
+    if (!m_circles)
+        return;
+    const int b = m_surface.BorderPixels();
+    const Circles& c = *m_circles;
+    const QPointF at(b + 0.5, b + 0.5);
+    painter.save();
+    painter.setClipRect(rect().adjusted(b, b, -b, -b));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // Grey on any paper, dashed so that it never passes for a drawn curve.
+    QPen pen(QColor(0x80, 0x80, 0x80, 0xC0), 1.0, Qt::DashLine);
+    painter.setPen(pen);
+    painter.drawEllipse(c.centre + at, c.fixedRadius, c.fixedRadius);
+    pen.setStyle(Qt::SolidLine);
+    pen.setColor(QColor(0x30, 0x60, 0xC0, 0xD0));
+    painter.setPen(pen);
+    painter.drawEllipse(c.rollingCentre + at, c.rollingRadius, c.rollingRadius);
+    pen.setColor(QColor(0xD0, 0x30, 0x30, 0xE0));
+    painter.setPen(pen);
+    painter.drawLine(c.rollingCentre + at, c.pen + at);
+    painter.setBrush(pen.color());
+    painter.drawEllipse(c.pen + at, 2.5, 2.5);
+    painter.restore();
+    ++m_circlesPaints;
 }

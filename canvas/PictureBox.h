@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 class PictureSurface;
+class QPainter;
 
 // Shows a PictureSurface where its geometry says, inside a sunken border when it has one.
 class PictureBox : public QWidget
@@ -43,6 +45,20 @@ public:
     // Paint events since the outline was last set: above 0, it is on screen.
     quint64 OutlinePaints() const { return m_outlinePaints; }
 
+    // The circles of a run shown over the drawing area, never part of the surface, in
+    // the surface's pixels; repainted with the next frame.
+    struct Circles {
+        QPointF centre;
+        double fixedRadius = 0;
+        QPointF rollingCentre;
+        double rollingRadius = 0;
+        QPointF pen;
+    };
+    void SetCircles(const std::optional<Circles>& circles);
+    const std::optional<Circles>& CirclesShown() const { return m_circles; }
+    // Paint events that drew circles.
+    quint64 CirclesPaints() const { return m_circlesPaints; }
+
 Q_SIGNALS:
     // Pointer events in the surface's pixels, from the top-left of its drawing area.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pixels);
@@ -66,6 +82,8 @@ private:
 
     void ApplyPointer();
     QRect OutlineArea() const;
+    QRect CirclesArea() const;
+    void PaintCircles(QPainter& painter);
 
     PictureSurface& m_surface;
     int16_t m_mousePointer = kPointerDefault;
@@ -75,4 +93,6 @@ private:
     QPoint m_outlineOrigin;
     std::optional<QRgb> m_outlineInk;
     quint64 m_outlinePaints = 0;
+    std::optional<Circles> m_circles;
+    quint64 m_circlesPaints = 0;
 };

@@ -41,6 +41,22 @@ inline CurveOffset CurvePoint(double t, int16_t R, int16_t r, float d)
     return {a * std::cos(t) - pd * std::cos(m), a * std::sin(t) - pd * std::sin(m)};
 }
 
+// The circles that trace the curve at parameter t, as offsets from the centre: the
+// fixed circle of radius R, the rolling one of radius |r| about rollingCentre, and the
+// pen at the end of the arm, on the curve itself.
+struct CurveCircles {
+    double fixedRadius;
+    double rollingRadius;
+    CurveOffset rollingCentre;
+    CurveOffset pen;
+};
+inline CurveCircles CurveCirclesAt(double t, int16_t R, int16_t r, float d)
+{
+    const double a = static_cast<double>(static_cast<int16_t>(R + r));
+    return {static_cast<double>(R), std::abs(static_cast<double>(r)), {a * std::cos(t), a * std::sin(t)},
+            CurvePoint(t, R, r, d)};
+}
+
 // The loop bound of one turn: 2*pi rounded to single precision.
 float CurveTurnBound();
 

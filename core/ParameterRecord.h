@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // What one run is remembered by: the controls and state as they stand after the run.
 struct ParameterRecordFields {
@@ -24,3 +25,7 @@ struct ParameterRecordFields {
 
 // The one-line record of eleven labelled fields, without a line terminator.
 QString BuildParameterRecord(const ParameterRecordFields& fields, const QLocale& locale = QLocale());
+
+// The record with its Pen Color and Pen Width fields set anew where given; an empty
+// record stays empty.
+QString RecordWithPen(const QString& record, std::optional<int32_t> penColor, std::optional<QString> penWidthText);

@@ -176,9 +176,16 @@ void frmExamples::BuildLayout()
     cmdApply->setObjectName(QStringLiteral("cmdApply"));
     cmdApply->setGeometry(TwipsRect(3360, 4920, 1575, 375));
 
+    cmdDrawAll = new QPushButton(QStringLiteral("&Draw all"), this);
+    cmdDrawAll->setObjectName(QStringLiteral("cmdDrawAll"));
+    cmdDrawAll->setAccessibleName(QStringLiteral("Draw all"));
+    cmdDrawAll->setAccessibleDescription(QStringLiteral("Draws every step of the example onto the canvas"));
+    cmdDrawAll->setGeometry(TwipsRect(600, 4920, 2655, 375));
+
     setTabOrder(cmbStep, cmdOK);
     setTabOrder(cmdOK, cmdApply);
-    setTabOrder(cmdApply, cmdNext);
+    setTabOrder(cmdApply, cmdDrawAll);
+    setTabOrder(cmdDrawAll, cmdNext);
     setTabOrder(cmdNext, cmdBack);
 }
 
@@ -187,6 +194,7 @@ void frmExamples::ConnectHandlers()
     connect(cmdNext, &QPushButton::clicked, this, &frmExamples::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmExamples::cmdBack_Click);
     connect(cmdApply, &QPushButton::clicked, this, &frmExamples::cmdApply_Click);
+    connect(cmdDrawAll, &QPushButton::clicked, this, &frmExamples::cmdDrawAll_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmExamples::cmdOK_Click);
 }
 
@@ -267,18 +275,38 @@ void frmExamples::FillSteps()
 
 void frmExamples::cmdApply_Click()
 {
-    const auto cantApply = [] { MessageBox::Show(QStringLiteral("Can't Apply!"), kMessageStyle); };
-    const int line = cmbStep->currentIndex();
-    if (line < 0 || TrimmedRight(cmbStep->currentText()).isEmpty()) {
-        cantApply();
+    ApplyStep(cmbStep->currentIndex());
+}
+
+void frmExamples::cmdDrawAll_Click()
+{
+    if (cmbStep->count() == 0) {
+        MessageBox::Show(QStringLiteral("Can't Apply!"), kMessageStyle);
         return;
+    }
+    // The window may close while a step draws: then no further step is applied.
+    const QPointer<frmExamples> self(this);
+    MainForm().DrawAll(cmbStep->count(), [self](int step) {
+        if (!self)
+            return false;
+        self->cmbStep->setCurrentIndex(step);
+        return self->ApplyStep(step);
+    });
+}
+
+bool frmExamples::ApplyStep(int line)
+{
+    const auto cantApply = [] { MessageBox::Show(QStringLiteral("Can't Apply!"), kMessageStyle); };
+    if (line < 0 || line >= cmbStep->count() || TrimmedRight(cmbStep->itemText(line)).isEmpty()) {
+        cantApply();
+        return false;
     }
     const int32_t step = line + 1;
     const int32_t example = m_currentExample;
     const ExamplesCatalogue::Catalogue& c = m_catalogue;
     if (example < 1 || example > c.ExampleCount || step > ExamplesCatalogue::kMaxSteps) {
         cantApply();
-        return;
+        return false;
     }
 
     // Each write is a change like the user's; a refused one stops here, the earlier ones stay.
@@ -287,16 +315,17 @@ void frmExamples::cmdApply_Click()
         || !WriteBar(main.HScroll3, c.StepRadius2.at(example).at(step))
         || !WriteBar(main.HScroll4, c.StepOffset.at(example).at(step))) {
         cantApply();
-        return;
+        return false;
     }
     int32_t colour = 0;
     if (!ExamplesCatalogue::PenColorOf(c.StepPenColor.at(example).at(step), colour)) {
         cantApply();
-        return;
+        return false;
     }
     main.PicPenColor().SetBackColor(colour);
     main.BtnEnh3_Click();
     main.Text1->setText(ExamplesCatalogue::PenWidthText(c.StepPenWidth.at(example).at(step)));
+    return true;
 }
 
 void frmExamples::cmdOK_Click()

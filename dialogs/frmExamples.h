@@ -28,6 +28,8 @@ public:
     void cmdNext_Click();
     void cmdBack_Click();
     void cmdApply_Click();
+    // Draws every step of the example on show, as Apply and Start would one by one.
+    void cmdDrawAll_Click();
     // Unloads the window; the next opening reads the catalogue again.
     void cmdOK_Click();
 
@@ -56,6 +58,7 @@ public:
     QComboBox* cmbStep = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdApply = nullptr;
+    QPushButton* cmdDrawAll = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +72,8 @@ private:
     void EmptyPreview();
     void CentrePreview();
     void FillSteps();
+    // Apply's steps for the list's line; false, after telling the user, when it cannot.
+    bool ApplyStep(int line);
     void CentreOver(QWidget* owner);
 
     PictureSurface m_Picture1;

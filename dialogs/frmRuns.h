@@ -3,19 +3,24 @@
 #pragma once
 
 #include "document/CanvasRuns.h"
+#include "document/DrawingEdit.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 
 // The Runs window: the runs on the canvas now, newest first, and Use, which sets the
-// main window's controls to the chosen run so that Start draws it again.
+// main window's controls to the chosen run so that Start draws it again. The chosen
+// runs can be edited; the main window changes the drawing, this window only asks.
 class frmRuns : public QWidget
 {
     Q_OBJECT
@@ -30,6 +35,17 @@ public:
 
     void cmdUse_Click();
     void cmdClose_Click();
+    void cmdRemove_Click();
+    void cmdPenColour_Click();
+    void cmdWidth_Click();
+    // Up the list is later in the drawing: the list is newest first.
+    void cmdUp_Click();
+    void cmdDown_Click();
+    void cmdHide_Click();
+    void cmdShow_Click();
+
+    // Shadow indices of the chosen runs, oldest first.
+    std::vector<std::size_t> ChosenRuns() const;
 
     // The runs listed, in the list's order.
     const std::vector<CanvasRun>& Runs() const { return m_runs; }
@@ -38,19 +54,33 @@ public:
     QTreeWidget* lstRuns = nullptr;
     QPushButton* cmdUse = nullptr;
     QPushButton* cmdClose = nullptr;
+    QPushButton* cmdRemove = nullptr;
+    QPushButton* cmdPenColour = nullptr;
+    QLabel* lblWidth = nullptr;
+    QSpinBox* spnWidth = nullptr;
+    QPushButton* cmdWidth = nullptr;
+    QPushButton* cmdUp = nullptr;
+    QPushButton* cmdDown = nullptr;
+    QPushButton* cmdHide = nullptr;
+    QPushButton* cmdShow = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildLayout();
     void Fill();
+    void UpdateButtons();
+    void Edit(DrawingEdit::Kind kind, OleColor colour = 0, int16_t width = 1);
 
     std::vector<CanvasRun> m_runs;
     uint64_t m_revision = 0;
     bool m_filled = false;
+    // Shadow indices to choose when the list is filled next; otherwise the choice stays.
+    std::optional<std::vector<std::size_t>> m_choose;
     // The shadow has no signals: a look at its revision keeps the list current,
     // whichever command changed the canvas.
     QTimer m_watch;

@@ -5,6 +5,7 @@
 #include "core/CurveGeometry.h"
 
 #include <cmath>
+#include <iterator>
 
 int16_t GraphicLevelBarOf(const RunRecord& run)
 {
@@ -35,6 +36,8 @@ std::vector<CanvasRun> CanvasRunsNewestFirst(const VectorShadow& shadow)
         c.points = static_cast<int64_t>(it->turns.size()) * CurvePointsPerTurn(r.angleStep);
         c.centreX = it->turns.front().centreX;
         c.centreY = it->turns.front().centreY;
+        c.index = static_cast<std::size_t>(std::distance(runs.begin(), it.base()) - 1);
+        c.hidden = it->hidden;
         result.push_back(c);
     }
     return result;

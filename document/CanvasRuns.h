@@ -4,6 +4,7 @@
 
 #include "document/VectorShadow.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct CanvasRun {
     int64_t points = 0; // plotted by its turns on this canvas, any a crop cut off included
     int32_t centreX = 0; // of its first turn, pixels
     int32_t centreY = 0;
+    std::size_t index = 0; // in the shadow's runs, oldest first
+    bool hidden = false;
 };
 
 // The graphic-level bar value whose step a run took, or 0.

@@ -2,12 +2,12 @@
 // Copyright The Tesmar Gyrano authors
 #include "document/DocumentFile.h"
 
-#include "document/CanvasRebuild.h"
 
 #include "canvas/FileWrite.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
 #include "canvas/PngHeader.h"
+#include "document/DrawingEdit.h"
 #include "core/CurveGeometry.h"
 
 #include <QBuffer>
@@ -229,6 +229,8 @@ ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLef
     if (run.secondRadius == 0)
         f.Fail(tr("secondRadius is 0"));
     r.clip = f.Size(o.value(QLatin1String("clip")), canvas.width(), canvas.height(), "clip");
+    if (o.contains(QLatin1String("hidden")))
+        r.hidden = f.Boolean(o.value(QLatin1String("hidden")), "hidden");
     if (f.Failed())
         return r;
 
@@ -330,6 +332,7 @@ QByteArray Write(const DrawingDocument& document, const WriteOptions& options)
         run.insert(QLatin1String("penMode"), r.run.penMode);
         run.insert(QLatin1String("penColor"), r.run.penColor);
         run.insert(QLatin1String("clip"), Pair(r.clip.width(), r.clip.height()));
+        run.insert(QLatin1String("hidden"), r.hidden);
         QJsonArray turns;
         for (const ShadowTurn& t : r.turns)
             turns.append(QJsonArray{t.turn, t.centreX, t.centreY, t.width});
@@ -470,7 +473,7 @@ std::optional<DrawingDocument> Load(const QString& path, QString* error, const R
 
 QImage Rebuild(const DrawingDocument& document)
 {
-    return RebuildCanvas(document.shadow);
+    return DrawingEdit::RebuiltCanvas(document.shadow);
 }
 
 } // namespace DocumentFile

@@ -14,9 +14,9 @@
 // (docs/drawing-document.md). A document keeps parameters and centres, never points.
 namespace DocumentFile {
 
-// "tesmar-gyrano-drawing", version 1.
+// "tesmar-gyrano-drawing", version 2: runs may be hidden. Version 1 still reads.
 QString FormatName();
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 // What a document may ask for. Anything beyond is refused before any drawing, so that
 // reading and rebuilding stay bounded: the points are what a rebuild costs.

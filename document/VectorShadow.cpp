@@ -31,14 +31,38 @@ void VectorShadow::RunStarted(const RunRecord& run)
 {
     Changed();
     m_current = run;
+    ++m_start;
     CloseRun();
+}
+
+void VectorShadow::RecordLatestRun(const QString& record)
+{
+    for (ShadowRun& r : m_runs)
+        if (r.start == m_start)
+            r.record = record;
+}
+
+void VectorShadow::ReplaceRuns(std::vector<ShadowRun> runs)
+{
+    Changed();
+    m_runs = std::move(runs);
+    CropTo(m_size);
+    CloseRun();
+}
+
+VectorShadow VectorShadow::Visible() const
+{
+    VectorShadow v = *this;
+    v.m_runs.erase(std::remove_if(v.m_runs.begin(), v.m_runs.end(), [](const ShadowRun& r) { return r.hidden; }),
+                   v.m_runs.end());
+    return v;
 }
 
 void VectorShadow::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t width)
 {
     Changed();
     if (!m_runOpen) {
-        m_runs.push_back({m_current, m_size, {}});
+        m_runs.push_back({m_current, m_size, {}, false, QString(), m_start});
         m_runOpen = true;
     }
     m_runs.back().turns.push_back({centreX, centreY, turn, width});

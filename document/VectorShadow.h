@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,12 @@ struct ShadowRun {
     RunRecord run;
     QSize clip;
     std::vector<ShadowTurn> turns;
+    // Kept in the drawing but left off the canvas and out of exports.
+    bool hidden = false;
+    // The run's line of the parameter history; empty where none is known.
+    QString record;
+    // Which Start drew it: the parts of one run share it.
+    uint64_t start = 0;
 };
 
 // An exact description of what the backing copy's pixels show: background colour,
@@ -54,6 +61,13 @@ public:
     // The run's own steps.
     void RunStarted(const RunRecord& run);
     void TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t width);
+    // Gives the parts of the latest run their line of the history, once it is known.
+    void RecordLatestRun(const QString& record);
+
+    // The runs edited as a whole: same canvas, background and underlay.
+    void ReplaceRuns(std::vector<ShadowRun> runs);
+    // The drawing as the canvas shows it: hidden runs left out.
+    VectorShadow Visible() const;
 
     // What the commands do to the backing copy.
     // Erases the drawing; a loaded picture stays.
@@ -85,6 +99,7 @@ private:
     std::vector<ShadowRun> m_runs;
     RunRecord m_current;
     bool m_runOpen = false;
+    uint64_t m_start = 0;
     uint64_t m_revision = 0;
 };
 

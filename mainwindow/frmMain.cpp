@@ -141,6 +141,8 @@ frmMain::frmMain()
     ConnectHandlers();
     ConnectCanvas();
     ConnectShadow();
+    ConnectRebuild();
+    ConnectCircles();
     ConnectRecovery();
     ConnectOutline();
     SetAccessibleNames();

@@ -5,6 +5,7 @@
 #include "canvas/PictureSurface.h"
 #include "core/CurveOutline.h"
 #include "document/DrawingDocument.h"
+#include "document/DrawingEdit.h"
 #include "document/VectorShadow.h"
 #include "core/mdlGyrano.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -30,6 +32,7 @@ class PictureBox;
 class ColorButton;
 class LeftBand;
 class BarValueEditor;
+class RebuildJob;
 
 // The main window. Handlers are named control_event and do what their
 // paragraph of the design says, in that order.
@@ -110,6 +113,7 @@ public:
     void mnuRefreshRefresh_Click();
     void mnuRefresPos_Click();
     void mnuToolsShowOutline_Click();
+    void mnuToolsShowCircles_Click();
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar1_ButtonMenuClick(const QString& key);
 
@@ -156,6 +160,26 @@ public:
     OutlineComputer& OutlineWork() { return *m_outline; }
     // The outline the canvas shows now, or null.
     const CurveOutline* OutlineOnCanvas() const;
+
+    // Editing the runs already drawn: never while a run draws or a rebuild runs.
+    bool CanEditRuns() const;
+    bool RebuildingCanvas() const;
+    // Changes the drawing as the edit says and rebuilds the canvas from it in the
+    // background, as one change that Undo takes back. Returns the shadow indices of
+    // the runs the edit chose, where they now stand; nothing when nothing changed.
+    std::optional<std::vector<std::size_t>> EditRuns(const DrawingEdit::Edit& edit);
+    // The canvas shows what the drawing holds: a rebuild under way is waited for.
+    void FinishRebuild();
+    // Draws count steps one after another, each set up by apply(step), 0-based, and
+    // started as Start starts a run: one change that Undo takes back whole, one progress
+    // bar over all of them; Stop ends after the current turn. A step apply refuses ends it.
+    void DrawAll(int count, const std::function<bool(int step)>& apply);
+
+Q_SIGNALS:
+    // Whether runs may be edited has changed, or a rebuild has shown its canvas.
+    void EditingChanged();
+
+public:
 
     // Controls, named as designed.
     QPushButton* cmdStart = nullptr;
@@ -204,6 +228,7 @@ public:
     QAction* mnuToolsResize = nullptr;
     QAction* mnuToolsReport = nullptr;
     QAction* mnuToolsShowOutline = nullptr;
+    QAction* mnuToolsShowCircles = nullptr;
     QAction* mnuHelpAbout = nullptr;
     QMenu* mnurefresh = nullptr;
     QAction* mnuRefreshRefresh = nullptr;
@@ -266,6 +291,15 @@ private:
     void HideOutlineForRun();
     void ShowOutlineAfterRun();
     void FollowPointerWithOutline(float x, float y);
+    void ConnectRebuild();
+    void ConnectCircles();
+    // The circles at the end of the turn just drawn, when they are shown.
+    void ShowCirclesAfterTurn(int16_t turn, int32_t centreX, int32_t centreY);
+    void RebuildDone(const QImage& canvas, uint64_t revision);
+    // The history as the lines at 1..HistoryCount.
+    QStringList HistoryLines() const;
+    void SetHistoryLines(const QStringList& lines);
+    QString RecordOfRun(const ShadowRun& run) const;
 
     PictureSurface m_Pic;
     PictureSurface m_Pic1;
@@ -299,6 +333,22 @@ private:
     std::optional<CurveOutline> m_outlineShown;
     std::optional<QPoint> m_pointerCentre;
     bool m_runDrawing = false;
+    RebuildJob* m_rebuild = nullptr;
+    // The history before and after the edit that the Undo snapshot holds, if it does.
+    struct EditHistory {
+        QStringList before;
+        QStringList after;
+    };
+    std::optional<EditHistory> m_editHistory;
+    // While DrawAll draws: the steps done before this one, of how many; and whether to
+    // keep the snapshot of the first, and whether Stop was pressed.
+    int m_stepsDone = 0;
+    int m_stepsAll = 0;
+    bool m_keepSnapshot = false;
+    bool m_stopAll = false;
+    // The run whose circles are shown, and the last step of its turns from their base.
+    RunRecord m_circlesRun;
+    float m_circlesLastStep = 0;
 };
 
 // The one main window, created on first use.

@@ -90,6 +90,8 @@ void frmMain::BuildMenus()
     // "o" belongs to Position.
     mnuToolsShowOutline = MenuItem(mnuTools, QStringLiteral("Show out&line"));
     mnuToolsShowOutline->setCheckable(true);
+    mnuToolsShowCircles = MenuItem(mnuTools, QStringLiteral("Show &circles"));
+    mnuToolsShowCircles->setCheckable(true);
 
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpAbout = MenuItem(mnuHelp, QStringLiteral("&About"), QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -211,6 +213,7 @@ void frmMain::cmdStart_Click()
     app.IsModified = kTrue;
     if (cmdStart->text() == QStringLiteral("Stop")) {
         app.StopRequested = kTrue;
+        m_stopAll = true;
         return;
     }
     TakeSnapshot(m_Picture1);
@@ -242,6 +245,7 @@ void frmMain::cmdStart_Click()
     fields.sizeY = ScaleY(m_Pic.ScaleHeight(), mode, MeasurementUnits::kTwips);
     fields.graphicLevel = ShownGraphicLevel(HScroll1->value());
     app.History[app.HistoryCount] = BuildParameterRecord(fields);
+    m_shadow.RecordLatestRun(app.History[app.HistoryCount]);
 
     frmMain_Paint();
     // The finished drawing is on screen when the run returns, not a frame later.
@@ -282,6 +286,13 @@ void frmMain::EnRedo(bool enabled)
 
 void frmMain::TakeSnapshot(PictureSurface& into)
 {
+    FinishRebuild();
+    // The steps of one Draw all are one change: the snapshot before the first stays.
+    if (&into == &m_Picture1 && m_keepSnapshot)
+        return;
+    // A new change: what Undo takes back is no longer an edit.
+    if (&into == &m_Picture1)
+        m_editHistory.reset();
     into.SetPicture(m_Pic1.Image());
     into.SetBackColor(m_Pic1.BackColor());
     ShadowOf(into) = m_shadow;
@@ -301,11 +312,15 @@ void frmMain::mnuEditUndo_Click()
     ApplicationState& app = App();
     TakeSnapshot(m_Picture2);
     RestoreSnapshot(m_Picture1);
-    app.RedoRecord = app.HistoryCount < app.History.size() ? app.History[app.HistoryCount] : QString();
-    app.HistoryCount = app.HistoryCount - 1;
-    if (app.HistoryCount == -1)
-        app.HistoryCount = 0;
-    RedimHistory(app.HistoryCount);
+    if (m_editHistory) {
+        SetHistoryLines(m_editHistory->before);
+    } else {
+        app.RedoRecord = app.HistoryCount < app.History.size() ? app.History[app.HistoryCount] : QString();
+        app.HistoryCount = app.HistoryCount - 1;
+        if (app.HistoryCount == -1)
+            app.HistoryCount = 0;
+        RedimHistory(app.HistoryCount);
+    }
     EnUndo(false);
     EnRedo(true);
     DrawingChanged();
@@ -314,11 +329,18 @@ void frmMain::mnuEditUndo_Click()
 void frmMain::mnuEditRedo_Click()
 {
     ApplicationState& app = App();
+    // Redo brings back what Undo took: an edit stays one, for the Undo that follows.
+    const std::optional<EditHistory> edit = m_editHistory;
     TakeSnapshot(m_Picture1);
     RestoreSnapshot(m_Picture2);
-    app.HistoryCount = app.HistoryCount + 1;
-    RedimHistory(app.HistoryCount);
-    app.History[app.HistoryCount] = app.RedoRecord;
+    m_editHistory = edit;
+    if (m_editHistory) {
+        SetHistoryLines(m_editHistory->after);
+    } else {
+        app.HistoryCount = app.HistoryCount + 1;
+        RedimHistory(app.HistoryCount);
+        app.History[app.HistoryCount] = app.RedoRecord;
+    }
     EnUndo(true);
     EnRedo(false);
     DrawingChanged();
@@ -508,6 +530,7 @@ bool frmMain::SaveCanvas(const QString& fileName)
 {
     // A save that failed silently would leave the user believing the picture safe.
     QString error;
+    FinishRebuild();
     if (PictureFile::SaveBmp(m_Pic1.PersistentImage(), fileName, &error))
         return true;
     MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
@@ -536,6 +559,7 @@ void frmMain::mnuFilePrint_Click()
     float y = 0;
     // A print that did nothing must not pass for one that printed.
     QString error;
+    FinishRebuild();
     mdlPrint::PrintPictureToFit(m_Pic1, x, y, &error);
     if (!error.isEmpty())
         MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 
+#include <cmath>
 #include <iterator>
 #include <tuple>
 
@@ -141,6 +142,9 @@ void frmMain::DrawPenWidthSample()
 
 void frmMain::NewValue(int32_t value)
 {
+    // Draw all shows one bar over all its steps.
+    if (m_stepsAll > 0)
+        value = static_cast<int32_t>(std::lrint((m_stepsDone * 100.0 + value) / m_stepsAll));
     PictureSurface& box = m_picProgress;
     if (!box.AutoRedraw())
         box.SetAutoRedraw(true);

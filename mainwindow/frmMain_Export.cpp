@@ -34,7 +34,11 @@ void frmMain::ConnectShadow()
     m_shadow.SetBackColor(m_Pic1.BackColor());
     m_shadow.Resize(InnerSize(m_Pic1));
     // Every size change of the backing copy crops or grows it at the top-left.
-    connect(&m_Pic1, &PictureSurface::GeometryChanged, this, [this] { m_shadow.Resize(InnerSize(m_Pic1)); });
+    connect(&m_Pic1, &PictureSurface::GeometryChanged, this, [this] {
+        // A rebuild under way shows first, then is cropped with the rest.
+        FinishRebuild();
+        m_shadow.Resize(InnerSize(m_Pic1));
+    });
 }
 
 VectorShadow& frmMain::ShadowOf(const PictureSurface& surface)
@@ -49,11 +53,14 @@ VectorShadow& frmMain::ShadowOf(const PictureSurface& surface)
 void frmMain::RunStarted(const RunRecord& run)
 {
     m_shadow.RunStarted(run);
+    m_circlesRun = run;
+    m_circlesLastStep = 0;
 }
 
 void frmMain::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t width)
 {
     m_shadow.TurnDrawn(turn, centreX, centreY, width);
+    ShowCirclesAfterTurn(turn, centreX, centreY);
 }
 
 void frmMain::mnuFileExport_Click()
@@ -77,7 +84,7 @@ void frmMain::mnuFileExport_Click()
     const QString path = VectorExport::WithSuffix(dialog.FileName, choice);
     // The export works on a copy, so that the window may go on drawing meanwhile; the
     // copy is small and shares the picture's pixels.
-    const VectorShadow shadow = m_shadow;
+    const VectorShadow shadow = m_shadow.Visible();
     VectorExport::Progress progress;
     QString why;
     bool exported = false;

@@ -91,6 +91,7 @@ void frmMain::PaintOutline(const CurveOutline& outline)
 void frmMain::HideOutlineForRun()
 {
     m_runDrawing = true;
+    Q_EMIT EditingChanged();
     // The run takes every core, and no outline worker may outlive what it drew for.
     m_outline->CancelAndWait();
     PicBox->ClearOutline();
@@ -99,6 +100,8 @@ void frmMain::HideOutlineForRun()
 void frmMain::ShowOutlineAfterRun()
 {
     m_runDrawing = false;
+    Q_EMIT EditingChanged();
+    PicBox->SetCircles(std::nullopt);
     if (!mnuToolsShowOutline->isChecked())
         return;
     if (m_outlineShown && m_outlineShown->settings == CurrentOutlineSettings()) {

@@ -11,6 +11,7 @@ namespace UserChoices {
 namespace {
 
 const QString kShowOutline = QStringLiteral("ShowOutline");
+const QString kShowCircles = QStringLiteral("ShowCircles");
 
 std::unique_ptr<QSettings> Store()
 {
@@ -18,18 +19,38 @@ std::unique_ptr<QSettings> Store()
                                        QStringLiteral("tesmar-gyrano"));
 }
 
+bool Flag(const QString& key, bool unset)
+{
+    return Store()->value(key, unset).toBool();
+}
+
+void SetFlag(const QString& key, bool on)
+{
+    const auto store = Store();
+    store->setValue(key, on);
+    store->sync();
+}
+
 } // namespace
 
 bool ShowOutline()
 {
-    return Store()->value(kShowOutline, true).toBool();
+    return Flag(kShowOutline, true);
 }
 
 void SetShowOutline(bool on)
 {
-    const auto store = Store();
-    store->setValue(kShowOutline, on);
-    store->sync();
+    SetFlag(kShowOutline, on);
+}
+
+bool ShowCircles()
+{
+    return Flag(kShowCircles, false);
+}
+
+void SetShowCircles(bool on)
+{
+    SetFlag(kShowCircles, on);
 }
 
 QString FileName()

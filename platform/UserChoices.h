@@ -12,6 +12,10 @@ namespace UserChoices {
 bool ShowOutline();
 void SetShowOutline(bool on);
 
+// Whether the circles are shown over the canvas while a run draws; off until switched on.
+bool ShowCircles();
+void SetShowCircles(bool on);
+
 // The settings file, for tests and the manual page.
 QString FileName();
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "mainwindow/MainWindowFixture.h"
+#include "platform/EventPump.h"
 
 #include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"
 #include "dialogs/frmColors.h"
 #include "dialogs/frmExamples.h"
 #include "platform/Twips.h"
+#include "TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -91,6 +93,9 @@ private Q_SLOTS:
     void emptyCatalogue();
     void readingErrorStillShowsFirst();
     void closeAndReopen();
+    void drawAllEqualsStepByStep_data();
+    void drawAllEqualsStepByStep();
+    void drawAllStopsAfterTheTurn();
 
 private:
     void WriteCatalogue(const QString& text)
@@ -484,6 +489,94 @@ void TestExamples::closeAndReopen()
     QCOMPARE(Open(main).CurrentExample(), 1);
     QVERIFY(main.isEnabled());
     QCOMPARE(fixture.boxes.size(), 0);
+}
+
+// The catalogue the program ships.
+const QString kShippedFolder = QStringLiteral(GYRANO_DATA_DIR "/../..");
+
+void TestExamples::drawAllEqualsStepByStep_data()
+{
+    QTest::addColumn<int>("example");
+    ExamplesCatalogue::Catalogue c;
+    ExamplesCatalogue::ReadCatalogue(kShippedFolder, c);
+    QVERIFY(c.ExampleCount > 0);
+    for (int e = 1; e <= c.ExampleCount; ++e)
+        QTest::newRow(qPrintable(c.ExampleFile.at(e))) << e;
+}
+
+// Draw all gives the BMP that Apply and Start give step by step; Undo takes it all back.
+void TestExamples::drawAllEqualsStepByStep()
+{
+    QFETCH(int, example);
+    frmExamples::SetProgramFolder(kShippedFolder);
+    const auto open = [&](frmMain& main) -> frmExamples& {
+        // The coarsest level, so that the largest steps stay quick.
+        main.HScroll1->setValue(16);
+        frmExamples& form = Open(main);
+        while (form.CurrentExample() < example)
+            QTest::mouseClick(form.cmdNext, Qt::LeftButton);
+        return form;
+    };
+    const auto save = [&](const QString& name) {
+        fixture.AnswerFile(dir.filePath(name));
+        MainForm().mnuFileSaveAs->trigger();
+        fixture.dialogAnswer = {};
+        return ReadAll(dir.filePath(name));
+    };
+
+    frmMain& byHand = fixture.StartUp();
+    const QByteArray blank = save(QStringLiteral("blank.bmp"));
+    frmExamples& first = open(byHand);
+    const int steps = first.cmbStep->count();
+    QVERIFY(steps > 0);
+    for (int step = 0; step < steps; ++step) {
+        first.cmbStep->setCurrentIndex(step);
+        QTest::mouseClick(first.cmdApply, Qt::LeftButton);
+        QTest::mouseClick(byHand.cmdStart, Qt::LeftButton);
+    }
+    const QByteArray stepByStep = save(QStringLiteral("steps.bmp"));
+    QStringList history;
+    for (int i = 1; i <= App().HistoryCount; ++i)
+        history << App().History[i];
+
+    frmMain& whole = fixture.StartUp();
+    frmExamples& second = open(whole);
+    QTest::mouseClick(second.cmdDrawAll, Qt::LeftButton);
+    QVERIFY(save(QStringLiteral("whole.bmp")) == stepByStep);
+    QCOMPARE(App().HistoryCount, steps);
+    QStringList wholeHistory;
+    for (int i = 1; i <= App().HistoryCount; ++i)
+        wholeHistory << App().History[i];
+    QCOMPARE(wholeHistory, history);
+    QVERIFY(fixture.boxes.isEmpty());
+
+    whole.mnuEditUndo->trigger();
+    QVERIFY(save(QStringLiteral("undone.bmp")) == blank);
+    QCOMPARE(App().HistoryCount, 0);
+    whole.mnuEditRedo->trigger();
+    QVERIFY(save(QStringLiteral("redone.bmp")) == stepByStep);
+    QCOMPARE(App().HistoryCount, steps);
+}
+
+// Stop during the first step ends it after its turn, and no later step starts.
+void TestExamples::drawAllStopsAfterTheTurn()
+{
+    WriteCatalogue(QStringLiteral("[EXAMPLE]\n1=50,-32,10,255,1\n2=60,25,5,0,2\n3=40,-24,8,0,1\n[ENDEXAMPLE]\n"));
+    frmMain& main = fixture.StartUp();
+    main.HScroll1->setValue(16);
+    frmExamples& form = Open(main);
+    int pumps = 0;
+    EventPump::SetHook([&] {
+        if (++pumps == 2)
+            QTest::mouseClick(main.cmdStart, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.cmdDrawAll, Qt::LeftButton);
+    EventPump::SetHook({});
+    const VectorShadow& shadow = main.ShadowOf(main.Pic1());
+    QCOMPARE(shadow.Runs().size(), size_t{1});
+    QCOMPARE(shadow.Runs()[0].turns.size(), size_t{2});
+    QCOMPARE(App().HistoryCount, 1);
+    QCOMPARE(main.cmdStart->text(), QStringLiteral("Start"));
 }
 
 QTEST_MAIN(TestExamples)

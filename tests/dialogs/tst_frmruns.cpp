@@ -120,8 +120,8 @@ void TestRuns::listsTheCanvasRunsNewestFirst()
     Start(f);
     // The list follows the canvas by itself.
     QTRY_COMPARE(w.lstRuns->topLevelItemCount(), 2);
-    const QStringList newest{"60", "-24", "12", "3", "3", "255", "1030"};
-    const QStringList oldest{"50", "25", "10", "1", "1", "0", "1440"};
+    const QStringList newest{"60", "-24", "12", "3", "3", "255", "1030", "Yes"};
+    const QStringList oldest{"50", "25", "10", "1", "1", "0", "1440", "Yes"};
     QCOMPARE(Row(w, 0), newest);
     QCOMPARE(Row(w, 1), oldest);
     QCOMPARE(w.lstRuns->currentItem(), w.lstRuns->topLevelItem(0));

@@ -133,6 +133,8 @@ class TestDocumentFile : public QObject
 private Q_SLOTS:
     void initTestCase() { PictureFile::PrepareDecoders(); }
     void writeThenRead();
+    void firstVersionStillReads();
+    void hiddenRunsRoundTrip();
     void underlayFileStaysInItsFolder();
     void hostileIsRefused_data();
     void hostileIsRefused();
@@ -159,7 +161,7 @@ void TestDocumentFile::writeThenRead()
     QVERIFY(back->fileName.isEmpty());
     // A person can read it: the format's name and version come first in its text.
     QVERIFY(bytes.contains("\"format\": \"tesmar-gyrano-drawing\""));
-    QVERIFY(bytes.contains("\"version\": 1"));
+    QVERIFY(bytes.contains("\"version\": 2"));
 
     // Recovery keeps the name as well.
     DrawingDocument named = d;
@@ -171,6 +173,52 @@ void TestDocumentFile::writeThenRead()
     QVERIFY(recovered);
     QCOMPARE(recovered->fileName, named.fileName);
     QVERIFY(recovered->hasFileName);
+}
+
+// Documents written before runs could be hidden: every run shows, and a write raises the version.
+void TestDocumentFile::firstVersionStillReads()
+{
+    const QDir folder(QStringLiteral(GYRANO_DATA_DIR "/documents"));
+    const QStringList names = folder.entryList({QStringLiteral("*.gyrano")}, QDir::Files);
+    QVERIFY(!names.isEmpty());
+    for (const QString& name : names) {
+        QString error;
+        const std::optional<DrawingDocument> d = DocumentFile::Load(folder.filePath(name), &error);
+        QVERIFY2(d, qPrintable(name + QStringLiteral(": ") + error));
+        QVERIFY(!d->shadow.Runs().empty());
+        for (const ShadowRun& r : d->shadow.Runs())
+            QVERIFY(!r.hidden);
+        QVERIFY(!DocumentFile::Rebuild(*d).isNull());
+        QVERIFY(DocumentFile::Write(*d).contains("\"version\": 2"));
+    }
+}
+
+// A hidden run is kept and read back hidden, and leaves the rebuilt canvas as if it were not there.
+void TestDocumentFile::hiddenRunsRoundTrip()
+{
+    // Two small runs inside the canvas, the first hidden.
+    VectorShadow shown;
+    shown.Resize(QSize(60, 40));
+    shown.RunStarted({7, -3, 2, CurveAngleStep(16, kPixelDivisor), false, 0x0000FF});
+    shown.TurnDrawn(1, 20, 20, 1);
+    shown.RunStarted({9, 4, 3, CurveAngleStep(16, kPenDivisor), true, 0x00FF00});
+    shown.TurnDrawn(1, 40, 20, 3);
+    DrawingDocument d;
+    d.shadow = shown;
+    const QImage both = DocumentFile::Rebuild(d);
+    std::vector<ShadowRun> runs = shown.Runs();
+    runs[0].hidden = true;
+    d.shadow.ReplaceRuns(runs);
+    DrawingDocument secondOnly;
+    secondOnly.shadow = shown;
+    secondOnly.shadow.ReplaceRuns({runs[1]});
+    const std::optional<DrawingDocument> back = DocumentFile::Read(DocumentFile::Write(d));
+    QVERIFY(back);
+    QCOMPARE(back->shadow.Runs().size(), size_t{2});
+    QVERIFY(back->shadow.Runs()[0].hidden);
+    QVERIFY(!back->shadow.Runs()[1].hidden);
+    QCOMPARE(DocumentFile::Rebuild(*back), DocumentFile::Rebuild(secondOnly));
+    QVERIFY(DocumentFile::Rebuild(*back) != both);
 }
 
 void TestDocumentFile::hostileIsRefused_data()
@@ -185,8 +233,9 @@ void TestDocumentFile::hostileIsRefused_data()
     QTest::newRow("another format") << Edit([](QJsonObject& o) {
         o.insert(QLatin1String("format"), QLatin1String("x"));
     }) << QByteArray();
-    QTest::newRow("a later version") << Edit([](QJsonObject& o) { o.insert(QLatin1String("version"), 2); })
+    QTest::newRow("a later version") << Edit([](QJsonObject& o) { o.insert(QLatin1String("version"), 3); })
                                      << QByteArray();
+    QTest::newRow("hidden as text") << RunField("hidden", "yes") << QByteArray();
     QTest::newRow("version as text") << Edit([](QJsonObject& o) { o.insert(QLatin1String("version"), "1"); })
                                      << QByteArray();
     QTest::newRow("no settings") << Edit([](QJsonObject& o) { o.remove(QLatin1String("settings")); }) << QByteArray();
