@@ -2,10 +2,10 @@
 // Copyright The Tesmar Gyrano authors
 #include "document/DrawingEdit.h"
 
-#include "document/CanvasRuns.h"
 #include "core/CurveGeometry.h"
 #include "core/ParameterRecord.h"
 #include "document/CanvasRebuild.h"
+#include "document/CanvasRuns.h"
 
 #include <algorithm>
 #include <utility>
