@@ -78,7 +78,8 @@ run_tests() {
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
 }
 
-# Each fuzz target once over the seeds, as libFuzzer runs an input (-runs=0: nothing new).
+# Each fuzz target once over the seeds, as libFuzzer runs an input (-runs=0: nothing new);
+# an allocation over 1 GiB in the process is a finding.
 # The metafile libraries crash in process on some regressions, which the helper contains;
 # the ordinary build runs those in a child (fuzz_metafile_decoder_seeds).
 run_fuzz_seeds() {
@@ -90,7 +91,7 @@ run_fuzz_seeds() {
         if [ "$(basename "$target")" = fuzz_metafile_decoder ]; then
             seeds=("$here/tests/data/bmpsuite" "$here/tests/data/documents" "$here/examples")
         fi
-        QT_QPA_PLATFORM=offscreen "$target" -runs=0 -rss_limit_mb=2560 -timeout=30 -artifact_prefix="$artifacts/" \
+        QT_QPA_PLATFORM=offscreen "$target" -runs=0 -rss_limit_mb=2560 -malloc_limit_mb=1024 -timeout=30 -artifact_prefix="$artifacts/" \
             "${seeds[@]}"
     done
     rm -rf "$artifacts"
