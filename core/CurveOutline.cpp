@@ -8,7 +8,6 @@
 #include <QRect>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <vector>
 
