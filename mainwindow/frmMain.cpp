@@ -97,6 +97,8 @@ QGroupBox* BarFrame(const QString& caption, QWidget* parent, const QRect& twips,
     bar->setValue(value);
     bar->setSingleStep(1);
     bar->setPageStep(largeChange);
+    // Right and Up raise the value, as the thumb moves; scroll bars invert this by default.
+    bar->setInvertedControls(false);
     bar->setGeometry(TwipsRect(120, 270, twips.width() - 240, 255));
     return frame;
 }
@@ -227,6 +229,7 @@ void frmMain::BuildLayout()
     HScroll1->setValue(12);
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(1);
+    HScroll1->setInvertedControls(false);
     HScroll1->setGeometry(TwipsRect(6600, 200, 2535, 255));
 
     // The left band and its pen and colour controls.

@@ -72,6 +72,10 @@ void frmMain::BuildMenus()
     QMenu* mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEditUndo = MenuItem(mnuEdit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_U));
     mnuEditRedo = MenuItem(mnuEdit, QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    // The keys other editors use work too; the menu shows the first of each list.
+    mnuEditUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_U), QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    mnuEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                               QKeySequence(Qt::CTRL | Qt::Key_Y)});
     mnuEditUndo->setEnabled(false);
     mnuEditRedo->setEnabled(false);
 
