@@ -289,6 +289,9 @@ void frmMain::TakeSnapshot(PictureSurface& into)
     into.SetPicture(m_Pic1.Image());
     into.SetBackColor(m_Pic1.BackColor());
     ShadowOf(into) = m_shadow;
+    // A new undo snapshot starts a new line of changes: what Redo held would replace it.
+    if (&into == &m_Picture1)
+        EnRedo(false);
 }
 
 void frmMain::RestoreSnapshot(const PictureSurface& from)
