@@ -83,6 +83,9 @@ public:
     void EnRedo(bool enabled);
     void mnuEditUndo_Click();
     void mnuEditRedo_Click();
+    // Before the canvas is cut to this drawing-area size, pixels: a cut that loses drawn
+    // pixels takes an undo snapshot, and its Undo brings the canvas back at its old size.
+    void SnapshotBeforeCrop(const QSize& inner);
 
     // Picture files.
     void mnuFileNew_Click();
@@ -256,7 +259,8 @@ private:
     bool SaveDocument(const QString& fileName);
 
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
-    void RestoreSnapshot(const PictureSurface& from);
+    // A snapshot taken before a crop also gives the canvas back its size.
+    void RestoreSnapshot(const PictureSurface& from, bool withSize);
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
     void SetCaption();
     void ConnectOutline();
@@ -278,6 +282,9 @@ private:
     VectorShadow m_shadow;
     VectorShadow m_picture1Shadow;
     VectorShadow m_picture2Shadow;
+    // Whether restoring Picture1 or Picture2 sets the canvas to the snapshot's size.
+    bool m_picture1Sized = false;
+    bool m_picture2Sized = false;
     QTimer* m_recoveryWrite = nullptr;
     // The export running in the background, if any, and whether closing waits for it.
     std::function<void()> m_cancelExport;

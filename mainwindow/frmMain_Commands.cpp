@@ -19,6 +19,8 @@
 #include "dialogs/frmRuns.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/OleColor.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QCursor>
@@ -32,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -289,13 +292,43 @@ void frmMain::TakeSnapshot(PictureSurface& into)
     into.SetPicture(m_Pic1.Image());
     into.SetBackColor(m_Pic1.BackColor());
     ShadowOf(into) = m_shadow;
+    (&into == &m_Picture1 ? m_picture1Sized : m_picture2Sized) = false;
     // A new undo snapshot starts a new line of changes: what Redo held would replace it.
     if (&into == &m_Picture1)
         EnRedo(false);
 }
 
-void frmMain::RestoreSnapshot(const PictureSurface& from)
+void frmMain::SnapshotBeforeCrop(const QSize& inner)
 {
+    const QImage& image = m_Pic1.PersistentImage();
+    const QRgb background = OleToRgb(m_Pic1.BackColor());
+    bool drawnCut = false;
+    for (int y = 0; y < image.height() && !drawnCut; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const int from = y < inner.height() ? std::min(inner.width(), image.width()) : 0;
+        for (int x = from; x < image.width(); ++x) {
+            if ((line[x] | 0xFF000000u) != background) {
+                drawnCut = true;
+                break;
+            }
+        }
+    }
+    if (!drawnCut)
+        return;
+    TakeSnapshot(m_Picture1);
+    m_picture1Sized = true;
+    EnUndo(true);
+}
+
+void frmMain::RestoreSnapshot(const PictureSurface& from, bool withSize)
+{
+    if (withSize) {
+        const int border = 2 * m_Pic.BorderPixels();
+        for (PictureSurface* s : {&m_Pic, &m_Pic1}) {
+            s->SetWidth(PixelsToTwipsX(from.Picture().width() + border));
+            s->SetHeight(PixelsToTwipsY(from.Picture().height() + border));
+        }
+    }
     m_Pic.SetBackColor(from.BackColor());
     m_Pic1.SetBackColor(from.BackColor());
     m_Pic.PaintPicture(from.Picture(), 0, 0);
@@ -307,7 +340,8 @@ void frmMain::mnuEditUndo_Click()
 {
     ApplicationState& app = App();
     TakeSnapshot(m_Picture2);
-    RestoreSnapshot(m_Picture1);
+    m_picture2Sized = m_picture1Sized;
+    RestoreSnapshot(m_Picture1, m_picture1Sized);
     app.RedoRecord = app.HistoryCount < app.History.size() ? app.History[app.HistoryCount] : QString();
     app.HistoryCount = app.HistoryCount - 1;
     if (app.HistoryCount == -1)
@@ -322,7 +356,8 @@ void frmMain::mnuEditRedo_Click()
 {
     ApplicationState& app = App();
     TakeSnapshot(m_Picture1);
-    RestoreSnapshot(m_Picture2);
+    m_picture1Sized = m_picture2Sized;
+    RestoreSnapshot(m_Picture2, m_picture2Sized);
     app.HistoryCount = app.HistoryCount + 1;
     RedimHistory(app.HistoryCount);
     app.History[app.HistoryCount] = app.RedoRecord;
