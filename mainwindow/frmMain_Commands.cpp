@@ -424,7 +424,11 @@ void frmMain::mnuLoad_Click()
     dialog.FilterIndex = 1;
     if (!dialog.ShowOpen(this))
         return;
-    LoadPictureFile(dialog.FileName);
+    // A picture that cannot be read changes nothing, silently; a drawing of this
+    // program's own says why, so that the user can tell a damaged file from a slip.
+    QString error;
+    if (!LoadPictureFile(dialog.FileName, &error) && DrawingDocuments::IsDocumentName(dialog.FileName))
+        MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }
 
 bool frmMain::LoadPictureFile(const QString& path, QString* error)
@@ -437,7 +441,7 @@ bool frmMain::LoadPictureFile(const QString& path, QString* error)
             return false;
         if (!OpenDocument(*document)) {
             if (error)
-                *error = QStringLiteral("The drawing is too large to be rebuilt: ") + path;
+                *error = QStringLiteral("%1 is too large to be rebuilt.").arg(QFileInfo(path).fileName());
             return false;
         }
         app.FileName = path;
