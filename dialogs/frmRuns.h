@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/CanvasRuns.h"
+#include "platform/OleColor.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +32,9 @@ public:
     void cmdUse_Click();
     void cmdClose_Click();
 
+    // A colour as the list shows it: "#FF0000" for red.
+    static QString ColourText(OleColor colour);
+
     // The runs listed, in the list's order.
     const std::vector<CanvasRun>& Runs() const { return m_runs; }
 
@@ -43,6 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildLayout();

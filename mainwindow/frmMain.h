@@ -104,6 +104,7 @@ public:
     void mnuFilePrintSetup_Click();
     void mnuToolsExamples_Click();
     void mnuToolsRuns_Click();
+    void mnuToolsColors_Click();
     void mnuToolsPositionNew_Click();
     void mnuToolsPositionCustom_Click();
     void mnutoolsPositionCenter_Click();
@@ -201,6 +202,7 @@ public:
     QAction* mnuEditRedo = nullptr;
     QAction* mnuToolsExamples = nullptr;
     QAction* mnuToolsRuns = nullptr;
+    QAction* mnuToolsColors = nullptr;
     QAction* mnuToolsPositionNew = nullptr;
     QAction* mnuToolsPositionCustom = nullptr;
     QAction* mnutoolsPositionCenter = nullptr;

@@ -13,6 +13,7 @@
 #include "core/ParameterRecord.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmAbout.h"
+#include "dialogs/frmColors.h"
 #include "dialogs/frmCustomPos.h"
 #include "dialogs/frmExamples.h"
 #include "dialogs/frmResize.h"
@@ -85,6 +86,7 @@ void frmMain::BuildMenus()
     QMenu* mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuToolsExamples = MenuItem(mnuTools, QStringLiteral("Ex&amples..."));
     mnuToolsRuns = MenuItem(mnuTools, QStringLiteral("R&uns..."));
+    mnuToolsColors = MenuItem(mnuTools, QStringLiteral("&Colors"));
     mnuTools->addSeparator();
     QMenu* mnuToolsPosition = mnuTools->addMenu(QStringLiteral("P&osition"));
     mnuToolsPositionNew = MenuItem(mnuToolsPosition, QStringLiteral("New posit&ion"));
@@ -600,6 +602,11 @@ void frmMain::mnuToolsExamples_Click()
 void frmMain::mnuToolsRuns_Click()
 {
     RunsForm().ShowOwnedBy(this);
+}
+
+void frmMain::mnuToolsColors_Click()
+{
+    ColorsForm().TakeKeyboard();
 }
 
 void frmMain::mnuToolsPositionCustom_Click()

@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindowFixture.h"
 
 #include "dialogs/FieldLimits.h"
+#include "dialogs/frmCustomPos.h"
 #include "dialogs/frmResize.h"
 
 #include <QAbstractItemView>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace MeasurementUnits;
 
@@ -99,6 +102,8 @@ private Q_SLOTS:
     void croppedPictureStaysCropped();
     void cropOfDrawnPixelsCanBeUndone_data();
     void cropOfDrawnPixelsCanBeUndone();
+    void fieldTextIsSelectedForTyping_data();
+    void fieldTextIsSelectedForTyping();
     void typing_data();
     void typing();
     void limitTextPassesItsOwnCheck_data();
@@ -528,6 +533,50 @@ void TestResize::cropOfDrawnPixelsCanBeUndone()
         QCOMPARE(Inner(*s), size);
         QCOMPARE(s->PersistentImage(), cut);
     }
+}
+
+void TestResize::fieldTextIsSelectedForTyping_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Resize") << "frmResize";
+    QTest::newRow("Custom position") << "frmCustomPos";
+}
+
+// The first field is selected as the dialog opens, the next as Tab reaches it, and
+// Ctrl+A selects all after a click: typing then replaces the number.
+void TestResize::fieldTextIsSelectedForTyping()
+{
+    QFETCH(QString, dialog);
+    frmMain& f = fixture.StartUp();
+    std::unique_ptr<QDialog> d;
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    if (dialog == QLatin1String("frmResize")) {
+        auto* r = new frmResize(&f);
+        d.reset(r);
+        first = r->txtWidth;
+        second = r->txtHeight;
+    } else {
+        auto* c = new frmCustomPos(&f);
+        d.reset(c);
+        first = c->txtX;
+        second = c->txtY;
+    }
+    d->show();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QCOMPARE(QApplication::focusWidget(), first);
+    QVERIFY(!first->text().isEmpty());
+    QCOMPARE(first->selectedText(), first->text());
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), second);
+    QCOMPARE(second->selectedText(), second->text());
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() - 4, second->height() / 2));
+    QVERIFY(second->selectedText().isEmpty());
+    QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(second->selectedText(), second->text());
+    QTest::keyClicks(second, QStringLiteral("100"));
+    QCOMPARE(second->text(), QStringLiteral("100"));
+    QVERIFY(fixture.boxes.isEmpty());
 }
 
 void TestResize::typing_data()
