@@ -22,6 +22,8 @@ enum class Format { Svg, Pdf, Png };
 // Scale 1 is always offered, as the canvas already holds a picture of that size.
 constexpr qint64 kPngBudgetBytes = qint64(256) << 20;
 bool PngScaleFits(const QSize& canvas, int scale);
+// The largest of the scales 1, 2, 4 and 8 whose PNG fits the budget; 1 always does.
+int LargestPngScale(const QSize& canvas);
 
 // One entry of the export dialog's list.
 struct Choice {

@@ -6,6 +6,7 @@
 #include "core/CurveOutline.h"
 #include "document/DrawingDocument.h"
 #include "document/VectorShadow.h"
+#include "export/VectorExport.h"
 #include "core/mdlGyrano.h"
 
 #include <QMainWindow>
@@ -97,6 +98,9 @@ public:
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileExport_Click();
+    // A PNG scale too large for the export's memory is refused with a message naming the
+    // largest that fits; true for any other choice.
+    bool PngScaleAllowed(const VectorExport::Choice& choice);
     void mnuFiuleExit_Click();
 
     // Printing, the report, positioning and the other windows.

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void penVertexText();
     void choices_data();
     void choices();
+    void largestPngScale_data();
+    void largestPngScale();
     void choiceForName_data();
     void choiceForName();
     void emptyCanvasIsRefused();
@@ -185,10 +187,10 @@ void TestVectorShadow::choices_data()
     QTest::newRow("default canvas") << QSize(
         461,
         269) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)", "PNG picture x8 (*.png)"};
+    // The list is the same for every canvas; a scale that does not fit says so when chosen.
     QTest::newRow("largest resize: x8 would take 1 GiB")
-        << QSize(2000, 2000) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)"};
-    QTest::newRow("exactly the budget at x2") << QSize(4096, 4096) << vectors + QStringList{"PNG picture x2 (*.png)"};
-    QTest::newRow("a large photograph: its own size only") << QSize(8000, 6000) << vectors;
+        << QSize(2000, 2000) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)", "PNG picture x8 (*.png)"};
+    QTest::newRow("a large photograph") << QSize(8000, 6000) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)", "PNG picture x8 (*.png)"};
 }
 
 void TestVectorShadow::choices()
@@ -201,6 +203,25 @@ void TestVectorShadow::choices()
     QCOMPARE(got, descriptions);
     QCOMPARE(VectorExport::Filter(VectorExport::Choices(QSize(1, 1))).section(QLatin1Char('|'), 0, 3),
              QStringLiteral("SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf"));
+}
+
+void TestVectorShadow::largestPngScale_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("default canvas") << QSize(461, 269) << 8;
+    QTest::newRow("largest resize: x8 would take 1 GiB") << QSize(2000, 2000) << 4;
+    QTest::newRow("exactly the budget at x2") << QSize(4096, 4096) << 2;
+    QTest::newRow("a large photograph: its own size only") << QSize(8000, 6000) << 1;
+}
+
+void TestVectorShadow::largestPngScale()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(int, scale);
+    QCOMPARE(VectorExport::LargestPngScale(canvas), scale);
+    for (int s : {1, 2, 4, 8})
+        QCOMPARE(VectorExport::PngScaleFits(canvas, s), s <= scale);
 }
 
 void TestVectorShadow::choiceForName_data()
