@@ -592,6 +592,14 @@ QImage RenderAntialiased(const VectorShadow& shadow, int scale, Progress* progre
     return Cancelled(progress) ? QImage() : picture;
 }
 
+// The steps of a PNG after its turns are prepared: the bands it is drawn in, then the
+// bands it is packed in, so that the bar reaches its end as the file is written.
+qint64 PngSteps(int height)
+{
+    const int rows = RenderBandRows(height);
+    return (height + rows - 1) / rows + PngBandCount(height);
+}
+
 QString CancelledText()
 {
     return tr("The export was cancelled.");
@@ -867,7 +875,7 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
         return Fail(error, tr("The canvas has no area to export."));
     if (progress) {
         const qint64 turns = static_cast<qint64>(AllTurns(shadow).size());
-        progress->Begin(choice.format == Format::Png ? turns + 2 * static_cast<qint64>(ExportThreads()) + 1 : turns);
+        progress->Begin(choice.format == Format::Png ? turns + PngSteps(size.height() * choice.scale) : turns);
     }
     QImage picture;
     if (choice.format == Format::Png) {

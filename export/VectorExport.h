@@ -60,6 +60,9 @@ public:
 
     void Begin(qint64 total);
     void Step() { ++m_done; }
+    // The steps taken and the steps the work was begun with.
+    qint64 Done() const { return m_done; }
+    qint64 Total() const { return m_total; }
 
 private:
     std::atomic<bool> m_cancelled{false};

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 #include <functional>
 
 namespace {
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void progressOfEachFormat();
     void pngBandsReadBack_data();
     void pngBandsReadBack();
+    void pngBandsStopWithinABand_data();
+    void pngBandsStopWithinABand();
 };
 
 void TestVectorShadow::followsCommands_data()
@@ -294,6 +298,8 @@ void TestVectorShadow::progressOfEachFormat()
     VectorExport::Progress done;
     QVERIFY(VectorExport::Export(s, choice, path, nullptr, &done));
     QCOMPARE(done.Permille(), 1000);
+    // The total counts them all, the PNG's packing bands too: the bar ends with the work.
+    QCOMPARE(done.Done(), done.Total());
 
     // Cancelled, the export writes nothing and says why.
     QVERIFY(QFile::remove(path));
@@ -330,6 +336,32 @@ void TestVectorShadow::pngBandsReadBack()
     QVERIFY(back.loadFromData(png, "PNG"));
     QCOMPARE(back.convertToFormat(QImage::Format_RGB32), picture);
     QVERIFY(EncodePngInBands(picture, [] { return true; }).isEmpty());
+}
+
+void TestVectorShadow::pngBandsStopWithinABand_data()
+{
+    QTest::addColumn<int>("stopAtCall"); // stop() holds from this call on
+    // One band of 16 rows, whose filtered rows need two pieces of deflate: ParallelFor asks
+    // once before the band, each row once, then once between the pieces.
+    QTest::newRow("while the rows are filtered") << 2;
+    QTest::newRow("at the last row") << 17;
+    QTest::newRow("between the pieces of deflate") << 18;
+}
+
+// A Cancel is seen within the band in progress, not only before the next one: the band
+// is given up and never counted as done.
+void TestVectorShadow::pngBandsStopWithinABand()
+{
+    QFETCH(int, stopAtCall);
+    QImage picture(30000, 16, QImage::Format_RGB32);
+    picture.fill(0xFF336699);
+    QCOMPARE(PngBandCount(picture.height()), 1);
+    std::atomic<int> calls{0};
+    int bandsDone = 0;
+    const QByteArray png = EncodePngInBands(
+        picture, [&] { return ++calls >= stopAtCall; }, [&] { ++bandsDone; });
+    QVERIFY(png.isEmpty());
+    QCOMPARE(bandsDone, 0);
 }
 
 QTEST_GUILESS_MAIN(TestVectorShadow)
