@@ -129,8 +129,10 @@ public:
     }
     QString Text(const QJsonValue& v, qsizetype maxLength, const char* name)
     {
-        if (!v.isString())
+        if (v.isUndefined() || v.isNull())
             Fail(Tr("%1 is missing").arg(Tr(name)));
+        else if (!v.isString())
+            Fail(Tr("%1 is not a text").arg(Named(name, v)));
         else if (v.toString().size() > maxLength)
             Fail(Tr("%1 is longer than %2 characters").arg(Tr(name)).arg(maxLength));
         return v.toString();
@@ -297,7 +299,7 @@ ShadowRun ReadRun(const QJsonValue& value, const QSize& canvas, qint64& turnsLef
 DrawingSettings ReadSettings(const QJsonValue& value, Fields& f)
 {
     DrawingSettings s;
-    const QJsonObject o = f.Object(value, "the settings");
+    const QJsonObject o = f.Object(value, "the block of settings");
     s.graphicLevelBar
         = static_cast<int16_t>(f.Integer(o.value(QLatin1String("graphicLevelBar")), 1, 16, "the graphic level bar"));
     s.firstRadius = static_cast<int16_t>(f.Integer(o.value(QLatin1String("firstRadius")), 1, 150, "the first radius"));

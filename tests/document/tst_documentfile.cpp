@@ -307,7 +307,7 @@ void TestDocumentFile::valueBeyondItsControlIsRefused_data()
     QTest::newRow("pen width \"0\"") << SettingsField("penWidth", "0") << "the pen width 0 is outside 1 to 9";
     QTest::newRow("pen width \"9\"") << SettingsField("penWidth", "9") << none;
     QTest::newRow("pen width empty") << SettingsField("penWidth", "") << none;
-    QTest::newRow("pen width as a number") << SettingsField("penWidth", 5) << "the pen width is missing";
+    QTest::newRow("pen width as a number") << SettingsField("penWidth", 5) << "the pen width 5 is not a text";
     QTest::newRow("pen colour beyond 24 bits") << SettingsField("penColor", 0x1000000)
                                                << "the pen colour 16777216 is outside 0 to 16777215";
     QTest::newRow("background colour -1") << SettingsField("backgroundColor", -1)
@@ -316,7 +316,7 @@ void TestDocumentFile::valueBeyondItsControlIsRefused_data()
         << SettingsField("centre", QJsonArray{40000, 0}) << "the centre 40000 is outside -32768 to 32768";
     QTest::newRow("scale mode 8") << SettingsField("scaleMode", 8) << "the scale mode 8 is outside 0 to 7";
     QTest::newRow("settings missing") << Edit([](QJsonObject& o) { o.remove(QLatin1String("settings")); })
-                                      << "the settings is missing";
+                                      << "the block of settings is missing";
     QTest::newRow("canvas background") << CanvasField("background", 0x1000000)
                                        << "the canvas's background colour 16777216 is outside 0 to 16777215";
     QTest::newRow("canvas 100000 square") << CanvasField("size", QJsonArray{100000, 100000})
