@@ -99,6 +99,11 @@ run_fuzz_seeds() {
 
 case "${1:-}" in
 run)
+    # The same line the program says, before a build that could not be shown anyway.
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        echo "tesmar-gyrano: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
+        exit 1
+    fi
     install_missing "${build_packages[@]}" "${runtime_packages[@]}"
     configure
     cmake --build "$build" --parallel --target tesmar-gyrano tesmar-gyrano-decode

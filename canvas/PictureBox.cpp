@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cstdlib>
+
 PictureBox::PictureBox(PictureSurface& surface, QWidget* parent)
     : QWidget(parent)
     , m_surface(surface)
@@ -68,26 +70,48 @@ void PictureBox::paintEvent(QPaintEvent* event)
     const QRect shown = area.intersected(OutlineArea());
     if (!shown.isEmpty()) {
         const QRect source = shown.translated(-OutlineArea().topLeft());
-        if (!m_outlineInk) {
-            painter.drawImage(shown, m_outline, source);
-        } else {
-            QImage part = m_outline.copy(source);
-            const QImage& canvas = m_surface.PersistentImage();
-            const QRgb ink = *m_outlineInk | 0xFF000000u;
-            // The canvas under the part, in the canvas's own pixels; repainted on every drag.
-            const QRect under = shown.translated(-b, -b).intersected(canvas.rect());
-            for (int y = under.top(); y <= under.bottom(); ++y) {
-                const auto* drawn = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-                auto* row = reinterpret_cast<QRgb*>(part.scanLine(y - (shown.top() - b)));
-                const int dx = shown.left() - b;
-                for (int x = under.left(); x <= under.right(); ++x)
-                    if ((drawn[x] | 0xFF000000u) == ink)
-                        row[x - dx] = 0;
+        QImage part = m_outline.copy(source).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage& canvas = m_surface.PersistentImage();
+        const QImage& picture = m_surface.Underlay();
+        const bool hideOnInk = m_outlineInk.has_value();
+        const QRgb ink = m_outlineInk.value_or(0) | 0xFF000000u;
+        // The canvas under the part, in the canvas's own pixels; repainted on every drag.
+        const QRect under = shown.translated(-b, -b).intersected(canvas.rect());
+        for (int y = under.top(); y <= under.bottom(); ++y) {
+            const auto* drawn = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+            auto* row = reinterpret_cast<QRgb*>(part.scanLine(y - (shown.top() - b)));
+            const int dx = shown.left() - b;
+            for (int x = under.left(); x <= under.right(); ++x) {
+                QRgb& pixel = row[x - dx];
+                const QRgb canvasPixel = drawn[x] | 0xFF000000u;
+                if (qAlpha(pixel) == 0)
+                    continue;
+                // Where a run drew in the pen's colour the curve shows as drawn; a loaded
+                // picture's own pixels of that colour do not hide the outline.
+                const bool fromPicture = y < picture.height() && x < picture.width()
+                                         && (reinterpret_cast<const QRgb*>(picture.constScanLine(y))[x] | 0xFF000000u)
+                                                == canvasPixel;
+                if (hideOnInk && canvasPixel == ink && !fromPicture)
+                    pixel = 0;
+                else if (qAlpha(pixel) == 255)
+                    pixel = OutlineShownOver(pixel, canvasPixel);
             }
-            painter.drawImage(shown, part);
         }
+        painter.drawImage(shown, part);
     }
     ++m_outlinePaints;
+}
+
+QRgb OutlineShownOver(QRgb outline, QRgb under)
+{
+    // Sum of the channels' differences, 0 to 765: below this the two blur into one.
+    constexpr int kTellApart = 160;
+    const int apart = std::abs(qRed(outline) - qRed(under)) + std::abs(qGreen(outline) - qGreen(under))
+                      + std::abs(qBlue(outline) - qBlue(under));
+    if (apart >= kTellApart)
+        return outline;
+    const int luma = 299 * qRed(under) + 587 * qGreen(under) + 114 * qBlue(under);
+    return luma >= 128 * 1000 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
 }
 
 QRect PictureBox::OutlineArea() const

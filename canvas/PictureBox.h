@@ -14,6 +14,11 @@
 class PictureSurface;
 class QPainter;
 
+// The colour an outline pixel is shown in over a canvas pixel: its own where the two are
+// told apart at a glance, otherwise black or white, whichever lies further from the canvas,
+// so that the outline reads over any picture. Both opaque, 0xFFRRGGBB.
+QRgb OutlineShownOver(QRgb outline, QRgb under);
+
 // Shows a PictureSurface where its geometry says, inside a sunken border when it has one.
 class PictureBox : public QWidget
 {

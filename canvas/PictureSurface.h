@@ -63,6 +63,8 @@ public:
     const QImage& PersistentImage() const { return m_image; }
     // The picture as assigned; a snapshot keeps it whatever happens to the box afterwards.
     const QImage& Picture() const { return m_picture; }
+    // The part of the picture that lies under the drawing and that Cls shows again.
+    const QImage& Underlay() const { return m_underlay; }
     // Replaces the persistent image; an AutoSize box takes the picture's size.
     void SetPicture(const QImage& picture);
 

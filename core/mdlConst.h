@@ -11,9 +11,31 @@ namespace mdlConst {
 // picture named on the command line, if any.
 void Main(const QString& startFile = QString());
 
-// The picture file named by the command line (program name first), or empty. Options
-// the program does not know are left alone; "--" ends the options.
+// What the command line (program name first) asks for. Options the program does not know
+// are left alone, as Qt's own are; "--" ends the options.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Refuse };
+    Action action = Action::Run;
+    // The picture or document to open, or empty.
+    QString file;
+    // For Refuse: what was wrong, one line.
+    QString error;
+};
+CommandLine ReadCommandLine(const QStringList& arguments);
+
+// The picture file named by the command line, or empty.
 QString StartFile(const QStringList& arguments);
+
+// Whether a window can be opened: a display named by DISPLAY or WAYLAND_DISPLAY, or a
+// platform chosen by QT_QPA_PLATFORM or -platform.
+bool DisplayReachable(const QStringList& arguments);
+// The one line said when there is none.
+QString NoDisplayText();
+
+// Answers a command line that opens no window: usage, the version, a refusal or the lack
+// of a display, on the standard output or error. Needs a QCoreApplication; returns the
+// exit status.
+int AnswerWithoutWindow(const CommandLine& line, bool displayReachable);
 
 // Application-wide settings made before any window: fonts, the screen's twips per pixel
 // and the picture decoders' limits.

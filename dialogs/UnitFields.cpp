@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -69,9 +70,28 @@ void SelectUnitQuietly(QComboBox* combo, int16_t mode)
     combo->setCurrentIndex(combo->findData(QVariant(int{mode})));
 }
 
+namespace {
+// Selects the whole text when the field takes the focus from the keyboard or as its window
+// opens, so that typing replaces the number; a click still places the cursor.
+class SelectOnFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            static_cast<QLineEdit*>(watched)->selectAll();
+        return false;
+    }
+};
+} // namespace
+
 void MakeMeasurementField(QLineEdit* edit, std::function<void(int& keyAscii)> keyPress)
 {
     new KeyPressFilter(edit, kMaxTypedLength, std::move(keyPress));
+    edit->installEventFilter(new SelectOnFocus(edit));
 }
 
 void MeasurementKeyPress(int& keyAscii)

@@ -13,11 +13,13 @@
 #include "platform/WindowSize.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWindow>
 
 #include <algorithm>
@@ -145,6 +147,12 @@ void frmColors::ConnectHandlers()
     new KeyPressFilter(txtBlue, kPartLength, [this](int& keyAscii) { txtBlue_KeyPress(keyAscii); });
     connect(Command1, &QPushButton::clicked, this, &frmColors::Command1_Click);
     connect(cmdApply, &QPushButton::clicked, this, &frmColors::cmdApply_Click);
+    // The palette is walked with the arrow keys, each step picking the cell's colour.
+    PalletBox->setFocusPolicy(Qt::StrongFocus);
+    PalletBox->setAccessibleName(QStringLiteral("Palette"));
+    PalletBox->installEventFilter(this);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &frmColors::GiveKeyboardBack);
     connect(PalletBox, &PictureBox::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF pixels) {
                 Pallet_MouseDown(ButtonValue(button), ShiftValue(modifiers), static_cast<float>(pixels.x()),
@@ -195,6 +203,56 @@ void frmColors::ShowAgain()
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     WindowOrder::Raise(this);
+}
+
+void frmColors::TakeKeyboard()
+{
+    m_shownOnce = true;
+    ShowAgain();
+    activateWindow();
+    PalletBox->setFocus(Qt::ShortcutFocusReason);
+}
+
+void frmColors::GiveKeyboardBack()
+{
+    if (!MainFormExists())
+        return;
+    frmMain& main = MainForm();
+    main.activateWindow();
+    main.raise();
+}
+
+bool frmColors::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != PalletBox || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    QPoint cell = m_cell;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Left:
+        cell.rx() -= 1;
+        break;
+    case Qt::Key_Right:
+        cell.rx() += 1;
+        break;
+    case Qt::Key_Up:
+        cell.ry() -= 1;
+        break;
+    case Qt::Key_Down:
+        cell.ry() += 1;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        break;
+    default:
+        return false;
+    }
+    m_cell = QPoint(std::clamp(cell.x(), 0, kPaletteColumns - 1), std::clamp(cell.y(), 0, kPaletteRows - 1));
+    // The middle of the cell's swatch, as a click there would pick it.
+    const int middle = kPalettePitch / 2 + 1;
+    Pallet_MouseDown(1, 0, static_cast<float>(m_cell.x() * kPalettePitch + middle),
+                     static_cast<float>(m_cell.y() * kPalettePitch + middle));
+    return true;
 }
 
 OleColor frmColors::PlainColor(double colour)

@@ -43,6 +43,13 @@ public:
     // x and y in the palette's pixels; any button picks.
     void Pallet_MouseDown(int button, int shift, float x, float y);
 
+    // Shows the window, raised, with the keyboard in its palette.
+    void TakeKeyboard();
+    // Escape: the keyboard goes back to the main window.
+    void GiveKeyboardBack();
+    // The palette cell the arrow keys stand on, row 0..7 and column 0..5.
+    QPoint PaletteCell() const { return m_cell; }
+
     // Shows the window modeless, floating above its owner, leaving the keyboard where it is.
     void ShowOwnedBy(QWidget* owner);
     // Once shown, the window comes back restored and raised wherever a window manager
@@ -81,6 +88,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The window has no close box; a window manager that offers one anyway is ignored.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -91,6 +99,7 @@ private:
     PictureSurface m_Pallet;
     PictureSurface m_picColor;
     bool m_shownOnce = false;
+    QPoint m_cell; // x: column, y: row
 };
 
 // The one Colors window; created on first use, owned by the main window.

@@ -120,8 +120,11 @@ void frmResize::cmdOK_Click()
     // The fields give the drawing area; the canvas border comes on top, so that
     // confirming the size shown keeps the canvas as it is.
     const int border = 2 * pic.BorderPixels();
-    pic.SetWidth(PixelsToTwipsX(FieldLimits::CanvasPixels(width, unit, Axis::Horizontal) + border));
-    pic.SetHeight(PixelsToTwipsY(FieldLimits::CanvasPixels(height, unit, Axis::Vertical) + border));
+    const int innerWidth = FieldLimits::CanvasPixels(width, unit, Axis::Horizontal);
+    const int innerHeight = FieldLimits::CanvasPixels(height, unit, Axis::Vertical);
+    main.SnapshotBeforeCrop(QSize(innerWidth, innerHeight));
+    pic.SetWidth(PixelsToTwipsX(innerWidth + border));
+    pic.SetHeight(PixelsToTwipsY(innerHeight + border));
     main.Pic1().SetWidth(pic.Width());
     main.Pic1().SetHeight(pic.Height());
     main.frmMain_Paint();

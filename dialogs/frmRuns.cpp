@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -47,6 +48,11 @@ QIcon Swatch(OleColor colour)
 }
 
 } // namespace
+
+QString frmRuns::ColourText(OleColor colour)
+{
+    return QColor::fromRgb(OleToRgb(colour)).name(QColor::HexRgb).toUpper();
+}
 
 frmRuns& RunsForm()
 {
@@ -200,7 +206,7 @@ void frmRuns::Fill()
                                                       : QStringLiteral("?"));
         item->setText(kWidth, QString::number(run.penWidth));
         item->setIcon(kColour, Swatch(run.penColor));
-        item->setText(kColour, QString::number(run.penColor));
+        item->setText(kColour, ColourText(run.penColor));
         item->setText(kPoints, QString::number(run.points));
         item->setText(kShown, run.hidden ? QStringLiteral("Hidden") : QStringLiteral("Yes"));
         for (int c = 0; c < kColumns; ++c)
@@ -405,6 +411,16 @@ void frmRuns::hideEvent(QHideEvent* event)
 {
     m_watch.stop();
     QWidget::hideEvent(event);
+}
+
+void frmRuns::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window, as it closes the dialogs.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmRuns::closeEvent(QCloseEvent* event)

@@ -4,6 +4,7 @@
 
 #include "document/CanvasRuns.h"
 #include "document/DrawingEdit.h"
+#include "platform/OleColor.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -47,6 +48,9 @@ public:
     // Shadow indices of the chosen runs, oldest first.
     std::vector<std::size_t> ChosenRuns() const;
 
+    // A colour as the list shows it: "#FF0000" for red.
+    static QString ColourText(OleColor colour);
+
     // The runs listed, in the list's order.
     const std::vector<CanvasRun>& Runs() const { return m_runs; }
 
@@ -69,6 +73,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildLayout();

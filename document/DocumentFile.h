@@ -24,8 +24,8 @@ constexpr qint64 kMaxFileBytes = qint64(64) << 20;
 constexpr qint64 kMaxRuns = 20000;
 constexpr qint64 kMaxTurns = qint64(1) << 18;
 constexpr qint64 kMaxPoints = qint64(1) << 27;
-constexpr int kMaxPenWidth = 32;
-constexpr int32_t kMaxCentre = 1 << 20;
+constexpr int kMaxPenWidth = 9;
+constexpr int32_t kMaxCentre = 32768;
 
 // The underlay as the document embeds it, PNG bytes; made once per picture by callers
 // that write often, which may choose speed over size.
@@ -44,8 +44,12 @@ QByteArray Write(const DrawingDocument& document, const WriteOptions& options = 
 struct ReadOptions {
     // Where an underlay kept in a file of its own may be read; empty refuses such files.
     QString folder;
+    // The file's name as refusals show it; Load uses the file's own.
+    QString name;
 };
-// Null, with *error set, for anything that is not a well-formed document within the limits.
+// Null, with *error set, for anything that is not a well-formed document within the limits
+// whose every value the controls it sets could hold. The error is a sentence for the user
+// that names the file: "x.gyrano is damaged: the first radius 0 is outside 1 to 150."
 std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error = nullptr, const ReadOptions& options = {});
 
 // Writes through FileWrite: a failure leaves an earlier file, and *error says why.

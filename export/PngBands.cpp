@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace {
@@ -113,6 +115,32 @@ int PngBandCount(int height)
     return (height + BandRows(height) - 1) / BandRows(height);
 }
 
+namespace {
+// Deflates all of raw into packed, which has room for it, a piece at a time so that a
+// Cancel is seen between pieces; the last piece ends with finish. Returns deflate's last
+// result, or Z_OK when stopped before the end.
+int DeflateInPieces(z_stream& z, QByteArray& raw, QByteArray& packed, int finish, const std::function<bool()>& stop)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    z.next_in = reinterpret_cast<Bytef*>(raw.data());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    qsizetype left = raw.size();
+    for (;;) {
+        const qsizetype piece = std::min(left, kPiece);
+        z.avail_in = static_cast<uInt>(piece);
+        left -= piece;
+        const int end = deflate(&z, left == 0 ? finish : Z_NO_FLUSH);
+        if (left == 0 || end != Z_OK)
+            return end;
+        if (stop()) {
+            z.avail_in = static_cast<uInt>(left);
+            return Z_OK;
+        }
+    }
+}
+} // namespace
+
 QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& stop,
                             const std::function<void()>& bandDone)
 {
@@ -137,6 +165,9 @@ QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& st
         if (top > 0)
             RgbRow(picture, top - 1, above.data());
         for (int y = top; y < bottom; ++y) {
+            // A Cancel is seen within a row, not at the end of the band.
+            if (stop())
+                return;
             RgbRow(picture, y, row.data());
             FilterRow(row.data(), y > 0 ? above.data() : nullptr, rowBytes, raw, scratch);
             std::swap(row, above);
@@ -150,15 +181,12 @@ QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& st
         if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return;
         band.packed.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(raw.size())) + 16));
-        z.next_in = reinterpret_cast<Bytef*>(raw.data());
-        z.avail_in = static_cast<uInt>(raw.size());
-        z.next_out = reinterpret_cast<Bytef*>(band.packed.data());
-        z.avail_out = static_cast<uInt>(band.packed.size());
-        const int end = deflate(&z, b + 1 == bands.size() ? Z_FINISH : Z_SYNC_FLUSH);
-        band.ok = end == (b + 1 == bands.size() ? Z_STREAM_END : Z_OK) && z.avail_in == 0;
+        const bool lastBand = b + 1 == bands.size();
+        const int end = DeflateInPieces(z, raw, band.packed, lastBand ? Z_FINISH : Z_SYNC_FLUSH, stop);
+        band.ok = end == (lastBand ? Z_STREAM_END : Z_OK) && z.avail_in == 0 && !stop();
         band.packed.resize(static_cast<qsizetype>(z.total_out));
         deflateEnd(&z);
-        if (bandDone)
+        if (bandDone && band.ok)
             bandDone();
     });
     if (stop())

@@ -167,4 +167,10 @@ QImage Render(const VectorShadow& shadow, int scale, bool antialiased, Progress*
     return RenderAntialiased(shadow, scale, progress);
 }
 
+qint64 PngSteps(int height)
+{
+    const int rows = RenderBandRows(height);
+    return (height + rows - 1) / rows + PngBandCount(height);
+}
+
 } // namespace VectorExport

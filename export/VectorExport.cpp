@@ -74,11 +74,22 @@ QList<Choice> Choices(const QSize& canvas)
     QList<Choice> choices;
     choices << Choice{QStringLiteral("SVG drawing (*.svg)"), QStringLiteral(".svg"), Format::Svg, 1};
     choices << Choice{QStringLiteral("PDF document (*.pdf)"), QStringLiteral(".pdf"), Format::Pdf, 1};
+    // Every scale stays in the list, so that the list is the same for every canvas; one
+    // that does not fit is refused, with the reason, when it is chosen.
+    static_cast<void>(canvas);
     for (int scale : {1, 2, 4, 8})
-        if (PngScaleFits(canvas, scale))
-            choices << Choice{QStringLiteral("PNG picture x%1 (*.png)").arg(scale), QStringLiteral(".png"), Format::Png,
-                              scale};
+        choices << Choice{QStringLiteral("PNG picture x%1 (*.png)").arg(scale), QStringLiteral(".png"), Format::Png,
+                          scale};
     return choices;
+}
+
+int LargestPngScale(const QSize& canvas)
+{
+    int largest = 1;
+    for (int scale : {2, 4, 8})
+        if (PngScaleFits(canvas, scale))
+            largest = scale;
+    return largest;
 }
 
 QString Filter(const QList<Choice>& choices)
@@ -124,7 +135,7 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
         return Fail(error, tr("The canvas has no area to export."));
     if (progress) {
         const qint64 turns = static_cast<qint64>(AllTurns(shadow).size());
-        progress->Begin(choice.format == Format::Png ? turns + 2 * static_cast<qint64>(ExportThreads()) + 1 : turns);
+        progress->Begin(choice.format == Format::Png ? turns + PngSteps(size.height() * choice.scale) : turns);
     }
     QImage picture;
     if (choice.format == Format::Png) {

@@ -22,6 +22,8 @@ enum class Format { Svg, Pdf, Png };
 // Scale 1 is always offered, as the canvas already holds a picture of that size.
 constexpr qint64 kPngBudgetBytes = qint64(256) << 20;
 bool PngScaleFits(const QSize& canvas, int scale);
+// The largest of the scales 1, 2, 4 and 8 whose PNG fits the budget; 1 always does.
+int LargestPngScale(const QSize& canvas);
 
 // One entry of the export dialog's list.
 struct Choice {
@@ -58,6 +60,9 @@ public:
 
     void Begin(qint64 total);
     void Step() { ++m_done; }
+    // The steps taken and the steps the work was begun with.
+    qint64 Done() const { return m_done; }
+    qint64 Total() const { return m_total; }
 
 private:
     std::atomic<bool> m_cancelled{false};
@@ -75,6 +80,9 @@ bool WritePdf(const VectorShadow& shadow, QIODevice& device, Progress* progress 
 // scale x scale block; antialiased draws the vectors at that scale instead, in bands
 // over the cores. Null when the picture cannot be allocated or the work is cancelled.
 QImage Render(const VectorShadow& shadow, int scale, bool antialiased, Progress* progress = nullptr);
+// The steps of a PNG of this height after its turns are prepared: the bands it is drawn
+// in, then the bands it is packed in, so that the bar reaches its end as the file is written.
+qint64 PngSteps(int height);
 
 // Writes the chosen format through QSaveFile: on any failure, cancelling included,
 // nothing is written, an earlier file stays as it was, and error says why.

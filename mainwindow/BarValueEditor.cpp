@@ -3,13 +3,22 @@
 #include "mainwindow/BarValueEditor.h"
 
 #include <QEvent>
-#include <QIntValidator>
+#include <QRegularExpressionValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
+
+QString BarValueEditor::RangeText(int low, int high)
+{
+    // A true minus sign, as print sets it.
+    const auto number = [](int value) {
+        return value < 0 ? QStringLiteral("\u2212") + QString::number(-value) : QString::number(value);
+    };
+    return number(low) + QStringLiteral(" to ") + number(high);
+}
 
 BarValueEditor::BarValueEditor(QScrollBar* bar, QWidget* caption, const QString& accessibleName, bool mirrored)
     : QObject(bar)
@@ -21,13 +30,17 @@ BarValueEditor::BarValueEditor(QScrollBar* bar, QWidget* caption, const QString&
     m_field->setObjectName(bar->objectName() + QStringLiteral("Value"));
     m_field->setAccessibleName(accessibleName);
     m_field->setAlignment(Qt::AlignRight);
-    // Only what the range allows can be typed; a number beyond it is clamped on Enter.
+    // Digits, and a minus where the range has negatives: one digit more than the range's
+    // ends, so that a number beyond either end is typed whole and clamped on Enter.
     const int low = std::min(FieldValue(bar->minimum()), FieldValue(bar->maximum()));
     const int high = std::max(FieldValue(bar->minimum()), FieldValue(bar->maximum()));
-    auto* validator = new QIntValidator(low, high, m_field);
-    // Plain digits and minus, whatever the locale: the text is read back with toInt.
-    validator->setLocale(QLocale::c());
-    m_field->setValidator(validator);
+    const int digits = static_cast<int>(QString::number(std::max(std::abs(low), std::abs(high))).size()) + 1;
+    const QString pattern = QStringLiteral("%1\\d{0,%2}").arg(low < 0 ? QStringLiteral("-?") : QString()).arg(digits);
+    m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), m_field));
+    const QString range = RangeText(low, high);
+    m_field->setPlaceholderText(range);
+    m_field->setToolTip(range);
+    m_field->setAccessibleDescription(range);
     m_field->hide();
     m_field->installEventFilter(this);
     m_bar->installEventFilter(this);

@@ -28,6 +28,8 @@ public:
     // The number the field shows for a bar value, and the bar value for a number.
     int FieldValue(int barValue) const;
     int BarValue(int fieldValue) const;
+    // The range the field shows: "−80 to 80".
+    static QString RangeText(int low, int high);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -85,6 +85,18 @@ QLabel* BandLabel(const QString& text, QWidget* parent, const QRect& twips)
     return label;
 }
 
+// A caption as wide as its longest text where the font is wider than the design's; the bar
+// to its right gives up what the caption takes, keeping its right end.
+void FitCaptionBesideBar(QLabel* caption, const QString& longest, QWidget* bar)
+{
+    const int extra = caption->fontMetrics().horizontalAdvance(longest) + 2 * caption->margin() - caption->width();
+    if (extra <= 0)
+        return;
+    caption->resize(caption->width() + extra, caption->height());
+    const QRect g = bar->geometry();
+    bar->setGeometry(g.x() + extra, g.y(), std::max(g.width() - extra, g.height() * 3), g.height());
+}
+
 // A frame holding one parameter bar, as the bottom band shows them.
 QGroupBox* BarFrame(const QString& caption, QWidget* parent, const QRect& twips, QScrollBar*& bar, int minimum,
                     int maximum, int value, int largeChange)
@@ -97,6 +109,8 @@ QGroupBox* BarFrame(const QString& caption, QWidget* parent, const QRect& twips,
     bar->setValue(value);
     bar->setSingleStep(1);
     bar->setPageStep(largeChange);
+    // Right and Up raise the value, as the thumb moves; scroll bars invert this by default.
+    bar->setInvertedControls(false);
     bar->setGeometry(TwipsRect(120, 270, twips.width() - 240, 255));
     return frame;
 }
@@ -229,7 +243,9 @@ void frmMain::BuildLayout()
     HScroll1->setValue(12);
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(1);
+    HScroll1->setInvertedControls(false);
     HScroll1->setGeometry(TwipsRect(6600, 200, 2535, 255));
+    FitCaptionBesideBar(Label3, QStringLiteral("Graphic level: 16"), HScroll1);
 
     // The left band and its pen and colour controls.
     CoolBar2 = new LeftBand(m_client);

@@ -7,6 +7,7 @@
 #include "document/DrawingDocument.h"
 #include "document/DrawingEdit.h"
 #include "document/VectorShadow.h"
+#include "export/VectorExport.h"
 #include "core/mdlGyrano.h"
 
 #include <QMainWindow>
@@ -86,6 +87,9 @@ public:
     void EnRedo(bool enabled);
     void mnuEditUndo_Click();
     void mnuEditRedo_Click();
+    // Before the canvas is cut to this drawing-area size, pixels: a cut that loses drawn
+    // pixels takes an undo snapshot, and its Undo brings the canvas back at its old size.
+    void SnapshotBeforeCrop(const QSize& inner);
 
     // Picture files.
     void mnuFileNew_Click();
@@ -97,6 +101,9 @@ public:
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileExport_Click();
+    // A PNG scale too large for the export's memory is refused with a message naming the
+    // largest that fits; true for any other choice.
+    bool PngScaleAllowed(const VectorExport::Choice& choice);
     void mnuFiuleExit_Click();
 
     // Printing, the report, positioning and the other windows.
@@ -104,6 +111,7 @@ public:
     void mnuFilePrintSetup_Click();
     void mnuToolsExamples_Click();
     void mnuToolsRuns_Click();
+    void mnuToolsColors_Click();
     void mnuToolsPositionNew_Click();
     void mnuToolsPositionCustom_Click();
     void mnutoolsPositionCenter_Click();
@@ -222,6 +230,7 @@ public:
     QAction* mnuEditRedo = nullptr;
     QAction* mnuToolsExamples = nullptr;
     QAction* mnuToolsRuns = nullptr;
+    QAction* mnuToolsColors = nullptr;
     QAction* mnuToolsPositionNew = nullptr;
     QAction* mnuToolsPositionCustom = nullptr;
     QAction* mnutoolsPositionCenter = nullptr;
@@ -281,7 +290,8 @@ private:
     bool SaveDocument(const QString& fileName);
 
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
-    void RestoreSnapshot(const PictureSurface& from);
+    // A snapshot taken before a crop also gives the canvas back its size.
+    void RestoreSnapshot(const PictureSurface& from, bool withSize);
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
     void SetCaption();
     void ConnectOutline();
@@ -312,6 +322,9 @@ private:
     VectorShadow m_shadow;
     VectorShadow m_picture1Shadow;
     VectorShadow m_picture2Shadow;
+    // Whether restoring Picture1 or Picture2 sets the canvas to the snapshot's size.
+    bool m_picture1Sized = false;
+    bool m_picture2Sized = false;
     QTimer* m_recoveryWrite = nullptr;
     // The export running in the background, if any, and whether closing waits for it.
     std::function<void()> m_cancelExport;

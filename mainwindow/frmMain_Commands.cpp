@@ -13,12 +13,15 @@
 #include "core/ParameterRecord.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmAbout.h"
+#include "dialogs/frmColors.h"
 #include "dialogs/frmCustomPos.h"
 #include "dialogs/frmExamples.h"
 #include "dialogs/frmResize.h"
 #include "dialogs/frmRuns.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/OleColor.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QCursor>
@@ -32,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -72,12 +76,17 @@ void frmMain::BuildMenus()
     QMenu* mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEditUndo = MenuItem(mnuEdit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_U));
     mnuEditRedo = MenuItem(mnuEdit, QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    // The keys other editors use work too; the menu shows the first of each list.
+    mnuEditUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_U), QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    mnuEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                               QKeySequence(Qt::CTRL | Qt::Key_Y)});
     mnuEditUndo->setEnabled(false);
     mnuEditRedo->setEnabled(false);
 
     QMenu* mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuToolsExamples = MenuItem(mnuTools, QStringLiteral("Ex&amples..."));
     mnuToolsRuns = MenuItem(mnuTools, QStringLiteral("R&uns..."));
+    mnuToolsColors = MenuItem(mnuTools, QStringLiteral("&Colors"));
     mnuTools->addSeparator();
     QMenu* mnuToolsPosition = mnuTools->addMenu(QStringLiteral("P&osition"));
     mnuToolsPositionNew = MenuItem(mnuToolsPosition, QStringLiteral("New posit&ion"));
@@ -296,10 +305,43 @@ void frmMain::TakeSnapshot(PictureSurface& into)
     into.SetPicture(m_Pic1.Image());
     into.SetBackColor(m_Pic1.BackColor());
     ShadowOf(into) = m_shadow;
+    (&into == &m_Picture1 ? m_picture1Sized : m_picture2Sized) = false;
+    // A new undo snapshot starts a new line of changes: what Redo held would replace it.
+    if (&into == &m_Picture1)
+        EnRedo(false);
 }
 
-void frmMain::RestoreSnapshot(const PictureSurface& from)
+void frmMain::SnapshotBeforeCrop(const QSize& inner)
 {
+    const QImage& image = m_Pic1.PersistentImage();
+    const QRgb background = OleToRgb(m_Pic1.BackColor());
+    bool drawnCut = false;
+    for (int y = 0; y < image.height() && !drawnCut; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const int from = y < inner.height() ? std::min(inner.width(), image.width()) : 0;
+        for (int x = from; x < image.width(); ++x) {
+            if ((line[x] | 0xFF000000u) != background) {
+                drawnCut = true;
+                break;
+            }
+        }
+    }
+    if (!drawnCut)
+        return;
+    TakeSnapshot(m_Picture1);
+    m_picture1Sized = true;
+    EnUndo(true);
+}
+
+void frmMain::RestoreSnapshot(const PictureSurface& from, bool withSize)
+{
+    if (withSize) {
+        const int border = 2 * m_Pic.BorderPixels();
+        for (PictureSurface* s : {&m_Pic, &m_Pic1}) {
+            s->SetWidth(PixelsToTwipsX(from.Picture().width() + border));
+            s->SetHeight(PixelsToTwipsY(from.Picture().height() + border));
+        }
+    }
     m_Pic.SetBackColor(from.BackColor());
     m_Pic1.SetBackColor(from.BackColor());
     m_Pic.PaintPicture(from.Picture(), 0, 0);
@@ -311,7 +353,8 @@ void frmMain::mnuEditUndo_Click()
 {
     ApplicationState& app = App();
     TakeSnapshot(m_Picture2);
-    RestoreSnapshot(m_Picture1);
+    m_picture2Sized = m_picture1Sized;
+    RestoreSnapshot(m_Picture1, m_picture1Sized);
     if (m_editHistory) {
         SetHistoryLines(m_editHistory->before);
     } else {
@@ -332,7 +375,8 @@ void frmMain::mnuEditRedo_Click()
     // Redo brings back what Undo took: an edit stays one, for the Undo that follows.
     const std::optional<EditHistory> edit = m_editHistory;
     TakeSnapshot(m_Picture1);
-    RestoreSnapshot(m_Picture2);
+    m_picture1Sized = m_picture2Sized;
+    RestoreSnapshot(m_Picture2, m_picture2Sized);
     m_editHistory = edit;
     if (m_editHistory) {
         SetHistoryLines(m_editHistory->after);
@@ -404,7 +448,11 @@ void frmMain::mnuLoad_Click()
     dialog.FilterIndex = 1;
     if (!dialog.ShowOpen(this))
         return;
-    LoadPictureFile(dialog.FileName);
+    // A picture that cannot be read changes nothing, silently; a drawing of this
+    // program's own says why, so that the user can tell a damaged file from a slip.
+    QString error;
+    if (!LoadPictureFile(dialog.FileName, &error) && DrawingDocuments::IsDocumentName(dialog.FileName))
+        MessageBox::Show(error, MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }
 
 bool frmMain::LoadPictureFile(const QString& path, QString* error)
@@ -417,7 +465,7 @@ bool frmMain::LoadPictureFile(const QString& path, QString* error)
             return false;
         if (!OpenDocument(*document)) {
             if (error)
-                *error = QStringLiteral("The drawing is too large to be rebuilt: ") + path;
+                *error = QStringLiteral("%1 is too large to be rebuilt.").arg(QFileInfo(path).fileName());
             return false;
         }
         app.FileName = path;
@@ -578,6 +626,11 @@ void frmMain::mnuToolsExamples_Click()
 void frmMain::mnuToolsRuns_Click()
 {
     RunsForm().ShowOwnedBy(this);
+}
+
+void frmMain::mnuToolsColors_Click()
+{
+    ColorsForm().TakeKeyboard();
 }
 
 void frmMain::mnuToolsPositionCustom_Click()

@@ -62,6 +62,7 @@ void frmMain::ConnectHandlers()
     connect(mnuEditRedo, &QAction::triggered, this, &frmMain::mnuEditRedo_Click);
     connect(mnuToolsExamples, &QAction::triggered, this, &frmMain::mnuToolsExamples_Click);
     connect(mnuToolsRuns, &QAction::triggered, this, &frmMain::mnuToolsRuns_Click);
+    connect(mnuToolsColors, &QAction::triggered, this, &frmMain::mnuToolsColors_Click);
     connect(mnuToolsPositionNew, &QAction::triggered, this, &frmMain::mnuToolsPositionNew_Click);
     connect(mnuToolsPositionCustom, &QAction::triggered, this, &frmMain::mnuToolsPositionCustom_Click);
     connect(mnutoolsPositionCenter, &QAction::triggered, this, &frmMain::mnutoolsPositionCenter_Click);

@@ -63,6 +63,24 @@ void frmMain::TurnDrawn(int16_t turn, int32_t centreX, int32_t centreY, int16_t 
     ShowCirclesAfterTurn(turn, centreX, centreY);
 }
 
+bool frmMain::PngScaleAllowed(const VectorExport::Choice& choice)
+{
+    const QSize canvas = m_shadow.Size();
+    if (choice.format != VectorExport::Format::Png || VectorExport::PngScaleFits(canvas, choice.scale))
+        return true;
+    const qint64 mebibytes = (qint64(canvas.width()) * choice.scale * canvas.height() * choice.scale * 4) >> 20;
+    MessageBox::Show(QStringLiteral("A PNG picture x%1 of this %2 × %3 canvas would take %4 MiB, more than the %5 MiB "
+                                    "an export may use. The largest scale that fits is x%6.")
+                         .arg(choice.scale)
+                         .arg(canvas.width())
+                         .arg(canvas.height())
+                         .arg(mebibytes)
+                         .arg(VectorExport::kPngBudgetBytes >> 20)
+                         .arg(VectorExport::LargestPngScale(canvas)),
+                     MessageBox::kOkOnly | MessageBox::kExclamation | MessageBox::kSystemModal);
+    return false;
+}
+
 void frmMain::mnuFileExport_Click()
 {
     // One export at a time: a second waits for none and starts none.
@@ -81,6 +99,8 @@ void frmMain::mnuFileExport_Click()
         return;
     const VectorExport::Choice& choice
         = choices.at(VectorExport::ChoiceFor(choices, dialog.FilterIndex, dialog.FileName));
+    if (!PngScaleAllowed(choice))
+        return;
     const QString path = VectorExport::WithSuffix(dialog.FileName, choice);
     // The export works on a copy, so that the window may go on drawing meanwhile; the
     // copy is small and shares the picture's pixels.

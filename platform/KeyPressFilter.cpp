@@ -59,6 +59,9 @@ bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_edit || event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // Selecting and copying insert nothing: the box handles them as every box does.
+    if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy))
+        return false;
     switch (key->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

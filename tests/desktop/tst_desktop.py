@@ -28,6 +28,7 @@ TWIPS_PER_PIXEL = 15  # 96 dpi, pinned below
 # Design places, twips, from the top-left of the main window's client area below the menu bar.
 START_BUTTON = (240, 720, 1455, 375)
 PEN_COLOUR_BUTTON = (120, 3480, 615, 375)
+PEN_WIDTH_BOX = (720, 1440 + 600, 495, 285)  # in the left band, which starts below the top band
 VIEWPORT = (2040, 720)
 VIEWPORT_DESIGN_SIZE = (6975, 4095)  # also the canvas's outer size at start-up
 VIEWPORT_MARGINS = (240, 2400)  # taken from the outer window size, frame included
@@ -506,7 +507,29 @@ class Session:
         self.run()
         self.run_with_files()
 
+    def without_display(self):
+        """--help and --version answer without a display; with none, the program says so in one
+        line and ends with status 1, instead of aborting in Qt."""
+        env = {k: v for k, v in self.d.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        run = lambda *args: subprocess.run([self.exe, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           timeout=30, text=True)
+        shown = run("--help")
+        if shown.returncode != 0 or "Usage:" not in shown.stdout or "--version" not in shown.stdout:
+            raise Failure(f"--help without a display: status {shown.returncode}, {shown.stdout!r} {shown.stderr!r}")
+        version = run("--version")
+        if version.returncode != 0 or not version.stdout.startswith("Tesmar Gyrano "):
+            raise Failure(f"--version without a display: status {version.returncode}, {version.stdout!r}")
+        bare = run()
+        lines = bare.stderr.splitlines()
+        if bare.returncode != 1 or len(lines) != 1 or "no display" not in lines[0]:
+            raise Failure(f"no display: status {bare.returncode}, {bare.stderr!r}")
+        two = run("a.bmp", "b.bmp")
+        if two.returncode != 1 or "Only one file can be opened" not in two.stderr or "Usage:" not in two.stderr:
+            raise Failure(f"two files: status {two.returncode}, {two.stderr!r}")
+        self.log("--help, --version, two files and no display answered in the terminal")
+
     def run(self):
+        self.without_display()
         self.log(f"display {self.d.env['DISPLAY']}")
         # The canvas is checked pixel for pixel here; the outline over it has a test of its own.
         write_choices(self.d.env, show_outline=False)
@@ -562,8 +585,17 @@ class Session:
         before = panel(shot)
         self.d.xdotool("mousemove", bx + gx + gh // 2, by + gy + gh // 2, "click", 1)
         wait_until(lambda: panel(self.d.screenshot()) != before, 30, "the graphic level to change")
-        level = 11.0  # the bar moved from 12 to 11
         self.log("graphic-level bar moved")
+        # The bar takes the keyboard from Tab only: a click into the pen width box, then four
+        # Tabs. Right, Right, Left then take it from 11 to 12 through the real X server, as the
+        # thumb moves. Reversed keys would leave it at 10, and the curve below would not match.
+        self.wait_focus(self.main, "the main window")
+        eleven = panel(self.d.screenshot())
+        self.d.xdotool("mousemove", *self.at(PEN_WIDTH_BOX), "click", 1, "mousemove", 0, 0)
+        self.d.xdotool("key", "Tab", "Tab", "Tab", "Tab", "Right", "Right", "Left")
+        wait_until(lambda: panel(self.d.screenshot()) != eleven, 30, "the arrow keys to move the graphic level")
+        level = 12.0
+        self.log("Right, Right, Left on the graphic-level bar")
 
         # Then the pointer goes aside, so that no tooltip waits over the canvas.
         self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1, "mousemove", 0, 0)
@@ -766,6 +798,16 @@ class Session:
         self.d.screenshot("11-runs-window.png")
         self.d.xdotool("key", "--clearmodifiers", "alt+c")
         wait_until(lambda: runs not in self.d.windows(self.app.pid), 30, "the Runs window to close")
+        # Escape closes it too, as it closes the dialogs.
+        self.wait_focus(self.main, "the main window")
+        known = self.d.windows(self.app.pid)
+        self.d.xdotool("key", "--clearmodifiers", "alt+t")
+        self.d.xdotool("key", "u")
+        runs = self.new_window(known, "Runs", "the Runs window again")
+        self.wait_focus(runs, "the Runs window")
+        self.d.xdotool("key", "Escape")
+        wait_until(lambda: runs not in self.d.windows(self.app.pid), 30, "Escape to close the Runs window")
+        self.log("the Runs window closed with Alt+C, and again with Escape")
         self.close("alt+n")
 
         junk = os.path.join(self.work, "not-a-picture.bmp")

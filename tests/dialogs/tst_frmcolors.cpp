@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,6 +45,8 @@ class TestColors : public QObject
 private Q_SLOTS:
     void initTestCase() { mdlConst::PrepareApplication(); }
     void cleanup() { fixture.TearDown(); }
+    void keyboardWalksThePalette_data();
+    void keyboardWalksThePalette();
     void paletteSwatches_data();
     void paletteSwatches();
     void paletteGridAndFrames();
@@ -463,6 +467,43 @@ void TestColors::customColorDialog()
     QCOMPARE(Parts(c), (QStringList{"17", "34", "51"}));
     QCOMPARE(c.picColor().BackColor(), Ole(0x11, 0x22, 0x33));
     QCOMPARE(App().ColorTarget, &MainForm().PicPenColor());
+}
+
+void TestColors::keyboardWalksThePalette_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QPoint>("cell"); // column, row
+    QTest::newRow("Right") << QList<int>{Qt::Key_Right} << QPoint(1, 0);
+    QTest::newRow("Down, Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << QPoint(0, 2);
+    QTest::newRow("Right, Down, Left, Up") << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}
+                                           << QPoint(0, 0);
+    QTest::newRow("Left stops at the edge") << QList<int>{Qt::Key_Left} << QPoint(0, 0);
+    QTest::newRow("Right stops at the last column") << QList<int>(9, Qt::Key_Right) << QPoint(5, 0);
+    QTest::newRow("Down stops at the last row") << QList<int>(12, Qt::Key_Down) << QPoint(0, 7);
+}
+
+// Tools > Colors gives the window the keyboard, the arrows pick colours from the
+// palette, and Escape gives the keyboard back to the main window.
+void TestColors::keyboardWalksThePalette()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QPoint, cell);
+    frmMain& f = fixture.StartUp();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QMenu* tools = f.menuBar()->actions().at(2)->menu();
+    QVERIFY(tools->actions().contains(f.mnuToolsColors));
+    QCOMPARE(f.mnuToolsColors->text(), QStringLiteral("&Colors"));
+    f.mnuToolsColors->trigger();
+    frmColors& c = ColorsForm();
+    QTRY_COMPARE(QApplication::activeWindow(), &c);
+    QCOMPARE(QApplication::focusWidget(), c.PalletBox);
+    for (int key : keys)
+        QTest::keyClick(c.PalletBox, Qt::Key(key));
+    QCOMPARE(c.PaletteCell(), cell);
+    QCOMPARE(OleToRgb(c.EditedColor()), Rgb(PaletteSwatchColor(cell.y(), cell.x())));
+    QTest::keyClick(c.PalletBox, Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::activeWindow(), &f);
 }
 
 QTEST_MAIN(TestColors)

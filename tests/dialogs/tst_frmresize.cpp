@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindowFixture.h"
 
 #include "dialogs/FieldLimits.h"
+#include "dialogs/frmCustomPos.h"
 #include "dialogs/frmResize.h"
 
 #include <QAbstractItemView>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace MeasurementUnits;
 
@@ -97,6 +100,10 @@ private Q_SLOTS:
     void leavingChangesNothing();
     void imageStaysAtTopLeft();
     void croppedPictureStaysCropped();
+    void cropOfDrawnPixelsCanBeUndone_data();
+    void cropOfDrawnPixelsCanBeUndone();
+    void fieldTextIsSelectedForTyping_data();
+    void fieldTextIsSelectedForTyping();
     void typing_data();
     void typing();
     void limitTextPassesItsOwnCheck_data();
@@ -476,6 +483,100 @@ void TestResize::croppedPictureStaysCropped()
         QCOMPARE(s->PersistentImage().pixel(100, 50), qRgb(255, 255, 255));
         QCOMPARE(s->PersistentImage().pixel(250, 150), qRgb(255, 255, 255));
     }
+}
+
+void TestResize::cropOfDrawnPixelsCanBeUndone_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("mark");
+    QTest::addColumn<bool>("snapshot");
+    QTest::newRow("narrower, a mark cut off") << QSize(100, 269) << QPoint(200, 10) << true;
+    QTest::newRow("shorter, a mark cut off") << QSize(461, 50) << QPoint(10, 200) << true;
+    QTest::newRow("1 x 1") << QSize(1, 1) << QPoint(5, 5) << true;
+    QTest::newRow("smaller, only background cut off") << QSize(100, 100) << QPoint(10, 10) << false;
+    QTest::newRow("larger") << QSize(600, 400) << QPoint(460, 268) << false;
+}
+
+// Undo gives back the whole canvas at its old size, and Redo the cut one; a resize that
+// loses nothing drawn leaves Undo as it was.
+void TestResize::cropOfDrawnPixelsCanBeUndone()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPoint, mark);
+    QFETCH(bool, snapshot);
+    frmMain& f = fixture.StartUp();
+    const QSize before = Inner(f.Pic1());
+    QCOMPARE(before, QSize(461, 269));
+    f.Pic1().PrepareDirectWrite();
+    f.Pic1().SetPixelV(mark.x(), mark.y(), 0x0000FF);
+    const QImage drawn = f.Pic1().Image();
+    {
+        frmResize d(&f);
+        Type(d.txtWidth, QString::number(size.width()));
+        Type(d.txtHeight, QString::number(size.height()));
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    }
+    QCOMPARE(Inner(f.Pic1()), size);
+    const QImage cut = f.Pic1().Image();
+    QCOMPARE(f.mnuEditUndo->isEnabled(), snapshot);
+    QVERIFY(fixture.boxes.isEmpty());
+    if (!snapshot)
+        return;
+    f.mnuEditUndo->trigger();
+    for (const PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        QCOMPARE(Inner(*s), before);
+        QCOMPARE(s->PersistentImage(), drawn);
+    }
+    QCOMPARE(f.ShadowOf(f.Pic1()).Size(), before);
+    f.mnuEditRedo->trigger();
+    for (const PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        QCOMPARE(Inner(*s), size);
+        QCOMPARE(s->PersistentImage(), cut);
+    }
+}
+
+void TestResize::fieldTextIsSelectedForTyping_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Resize") << "frmResize";
+    QTest::newRow("Custom position") << "frmCustomPos";
+}
+
+// The first field is selected as the dialog opens, the next as Tab reaches it, and
+// Ctrl+A selects all after a click: typing then replaces the number.
+void TestResize::fieldTextIsSelectedForTyping()
+{
+    QFETCH(QString, dialog);
+    frmMain& f = fixture.StartUp();
+    std::unique_ptr<QDialog> d;
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    if (dialog == QLatin1String("frmResize")) {
+        auto* r = new frmResize(&f);
+        d.reset(r);
+        first = r->txtWidth;
+        second = r->txtHeight;
+    } else {
+        auto* c = new frmCustomPos(&f);
+        d.reset(c);
+        first = c->txtX;
+        second = c->txtY;
+    }
+    d->show();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QCOMPARE(QApplication::focusWidget(), first);
+    QVERIFY(!first->text().isEmpty());
+    QCOMPARE(first->selectedText(), first->text());
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), second);
+    QCOMPARE(second->selectedText(), second->text());
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() - 4, second->height() / 2));
+    QVERIFY(second->selectedText().isEmpty());
+    QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(second->selectedText(), second->text());
+    QTest::keyClicks(second, QStringLiteral("100"));
+    QCOMPARE(second->text(), QStringLiteral("100"));
+    QVERIFY(fixture.boxes.isEmpty());
 }
 
 void TestResize::typing_data()

@@ -73,6 +73,10 @@ private Q_SLOTS:
     void useDrawsTheRunAgain_data();
     void useDrawsTheRunAgain();
     void keyboardAndNames();
+    void escapeCloses_data();
+    void escapeCloses();
+    void colourText_data();
+    void colourText();
 
 private:
     MainWindowFixture fixture;
@@ -120,8 +124,8 @@ void TestRuns::listsTheCanvasRunsNewestFirst()
     Start(f);
     // The list follows the canvas by itself.
     QTRY_COMPARE(w.lstRuns->topLevelItemCount(), 2);
-    const QStringList newest{"60", "-24", "12", "3", "3", "255", "1030", "Yes"};
-    const QStringList oldest{"50", "25", "10", "1", "1", "0", "1440", "Yes"};
+    const QStringList newest{"60", "-24", "12", "3", "3", "#FF0000", "1030", "Yes"};
+    const QStringList oldest{"50", "25", "10", "1", "1", "#000000", "1440", "Yes"};
     QCOMPARE(Row(w, 0), newest);
     QCOMPARE(Row(w, 1), oldest);
     QCOMPARE(w.lstRuns->currentItem(), w.lstRuns->topLevelItem(0));
@@ -234,6 +238,45 @@ void TestRuns::keyboardAndNames()
     QCOMPARE(w.cmdClose->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
     QTest::keyClick(w.cmdUse, Qt::Key_Space);
     QCOMPARE(f.HScroll2->value(), 80);
+}
+
+void TestRuns::escapeCloses_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("in the list") << "lstRuns";
+    QTest::newRow("on Use") << "cmdUse";
+    QTest::newRow("on Close") << "cmdClose";
+}
+
+void TestRuns::escapeCloses()
+{
+    QFETCH(QString, focus);
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    Start(f);
+    frmRuns& w = OpenRuns(f);
+    QWidget* control = w.findChild<QWidget*>(focus);
+    QVERIFY(control);
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTRY_VERIFY(!RunsFormExists());
+}
+
+void TestRuns::colourText_data()
+{
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("red") << 0x0000FF << "#FF0000";
+    QTest::newRow("green") << 0x00FF00 << "#00FF00";
+    QTest::newRow("blue") << 0xFF0000 << "#0000FF";
+    QTest::newRow("a mixed colour") << 0x0A0B0C << "#0C0B0A";
+}
+
+// Red in the low byte, as every colour is held; written as people read colours.
+void TestRuns::colourText()
+{
+    QFETCH(int, colour);
+    QFETCH(QString, text);
+    QCOMPARE(frmRuns::ColourText(colour), text);
 }
 
 QTEST_MAIN(TestRuns)

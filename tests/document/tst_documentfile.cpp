@@ -73,6 +73,29 @@ Edit CanvasField(const char* key, const QJsonValue& value)
     };
 }
 
+Edit SettingsField(const char* key, const QJsonValue& value)
+{
+    return [=](QJsonObject& o) {
+        QJsonObject settings = o.value(QLatin1String("settings")).toObject();
+        settings.insert(QLatin1String(key), value);
+        o.insert(QLatin1String("settings"), settings);
+    };
+}
+
+// Sets the first turn of the first run.
+Edit FirstTurn(const QJsonArray& turn)
+{
+    return [=](QJsonObject& o) {
+        QJsonArray runs = o.value(QLatin1String("runs")).toArray();
+        QJsonObject run = runs.at(0).toObject();
+        QJsonArray turns = run.value(QLatin1String("turns")).toArray();
+        turns.replace(0, turn);
+        run.insert(QLatin1String("turns"), turns);
+        runs.replace(0, run);
+        o.insert(QLatin1String("runs"), runs);
+    };
+}
+
 Edit Underlay(const QImage& picture)
 {
     QByteArray png;
@@ -138,6 +161,10 @@ private Q_SLOTS:
     void underlayFileStaysInItsFolder();
     void hostileIsRefused_data();
     void hostileIsRefused();
+    void valueBeyondItsControlIsRefused_data();
+    void valueBeyondItsControlIsRefused();
+    void refusalNamesTheFile_data();
+    void refusalNamesTheFile();
     void hugeListsAreRefusedQuickly_data();
     void hugeListsAreRefusedQuickly();
 };
@@ -303,6 +330,119 @@ void TestDocumentFile::hostileIsRefused()
     QString error;
     QVERIFY(!DocumentFile::Read(raw.isEmpty() ? Bytes(o) : raw, &error));
     QVERIFY(!error.isEmpty());
+}
+
+// One row per value: each control's own range, exactly, and the sentence the user reads.
+void TestDocumentFile::valueBeyondItsControlIsRefused_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("reason"); // empty: within the range, read
+    const QString none;
+    QTest::newRow("graphic level bar 0") << SettingsField("graphicLevelBar", 0)
+                                         << "the graphic level bar 0 is outside 1 to 16";
+    QTest::newRow("graphic level bar 16") << SettingsField("graphicLevelBar", 16) << none;
+    QTest::newRow("graphic level bar 17") << SettingsField("graphicLevelBar", 17)
+                                          << "the graphic level bar 17 is outside 1 to 16";
+    QTest::newRow("first radius 1e12") << SettingsField("firstRadius", 1e12)
+                                       << "the first radius 1000000000000 is outside 1 to 150";
+    QTest::newRow("first radius 150") << SettingsField("firstRadius", 150) << none;
+    QTest::newRow("first radius 0") << SettingsField("firstRadius", 0) << "the first radius 0 is outside 1 to 150";
+    QTest::newRow("second radius -81") << SettingsField("secondRadius", -81)
+                                       << "the second radius -81 is outside -80 to 80";
+    QTest::newRow("second radius 0") << SettingsField("secondRadius", 0) << none;
+    QTest::newRow("inner offset 31") << SettingsField("innerOffset", 31) << "the inner offset 31 is outside 0 to 30";
+    QTest::newRow("inner offset 2.5") << SettingsField("innerOffset", 2.5)
+                                      << "the inner offset 2.5 is not a whole number";
+    QTest::newRow("pen width \"99\"") << SettingsField("penWidth", "99") << "the pen width 99 is outside 1 to 9";
+    QTest::newRow("pen width \"0\"") << SettingsField("penWidth", "0") << "the pen width 0 is outside 1 to 9";
+    QTest::newRow("pen width \"9\"") << SettingsField("penWidth", "9") << none;
+    QTest::newRow("pen width empty") << SettingsField("penWidth", "") << none;
+    QTest::newRow("pen width as a number") << SettingsField("penWidth", 5) << "the pen width 5 is not a text";
+    QTest::newRow("pen colour beyond 24 bits") << SettingsField("penColor", 0x1000000)
+                                               << "the pen colour 16777216 is outside 0 to 16777215";
+    QTest::newRow("background colour -1") << SettingsField("backgroundColor", -1)
+                                          << "the background colour -1 is outside 0 to 16777215";
+    QTest::newRow("centre beyond the largest canvas")
+        << SettingsField("centre", QJsonArray{40000, 0}) << "the centre 40000 is outside -32768 to 32768";
+    QTest::newRow("scale mode 8") << SettingsField("scaleMode", 8) << "the scale mode 8 is outside 0 to 7";
+    QTest::newRow("settings missing") << Edit([](QJsonObject& o) { o.remove(QLatin1String("settings")); })
+                                      << "the block of settings is missing";
+    QTest::newRow("canvas background") << CanvasField("background", 0x1000000)
+                                       << "the canvas's background colour 16777216 is outside 0 to 16777215";
+    QTest::newRow("canvas 100000 square") << CanvasField("size", QJsonArray{100000, 100000})
+                                          << "the canvas size 100000 is outside 1 to 32768";
+    QTest::newRow("canvas over the pixel limit") << CanvasField("size", QJsonArray{32768, 32768})
+                                                 << "the canvas 32768 × 32768 has more than 16777216 pixels";
+    QTest::newRow("run's first radius 151") << RunField("firstRadius", 151)
+                                            << "a run's first radius 151 is outside 1 to 150";
+    QTest::newRow("run's second radius 81") << RunField("secondRadius", 81)
+                                            << "a run's second radius 81 is outside -80 to 80";
+    QTest::newRow("run's inner offset -1") << RunField("innerOffset", -1)
+                                           << "a run's inner offset -1 is outside 0 to 30";
+    QTest::newRow("run's pen colour as text") << RunField("penColor", "red") << "a run's pen colour red is not a number";
+    QTest::newRow("run's step") << RunField("angleStep", 0.5)
+                                << "a run's angle step 0.5 is not the step of a graphic level";
+    QTest::newRow("turn's pen width 10") << FirstTurn(QJsonArray{1, 30, 20, 10})
+                                         << "a turn's pen width 10 is outside 1 to 9";
+    QTest::newRow("turn's pen width 9") << FirstTurn(QJsonArray{1, 30, 20, 9}) << none;
+    QTest::newRow("turn's centre far away") << FirstTurn(QJsonArray{1, 1e9, 20, 1})
+                                            << "a turn's centre 1000000000 is outside -32768 to 32768";
+    QTest::newRow("turn beyond the curve's") << FirstTurn(QJsonArray{17, 30, 20, 1})
+                                             << "a turn's number 17 is outside 1 to 16";
+}
+
+void TestDocumentFile::valueBeyondItsControlIsRefused()
+{
+    QFETCH(Edit, edit);
+    QFETCH(QString, reason);
+    QJsonObject o = SampleJson();
+    edit(o);
+    QString error;
+    DocumentFile::ReadOptions options;
+    options.name = QStringLiteral("x.gyrano");
+    const std::optional<DrawingDocument> d = DocumentFile::Read(Bytes(o), &error, options);
+    QCOMPARE(bool(d), reason.isEmpty());
+    if (!d)
+        QCOMPARE(error, QStringLiteral("x.gyrano is damaged: ") + reason + QLatin1Char('.'));
+}
+
+void TestDocumentFile::refusalNamesTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // written as the file; null: no file at all
+    QTest::addColumn<QString>("message"); // %1 is the file's name, %2 its path
+    const QJsonObject sample = SampleJson();
+    auto with = [&](const Edit& edit) {
+        QJsonObject o = sample;
+        edit(o);
+        return Bytes(o);
+    };
+    QTest::newRow("a later version") << with([](QJsonObject& o) { o.insert(QLatin1String("version"), 2); })
+                                     << "%1 was made by a later version of Tesmar Gyrano.";
+    QTest::newRow("another format") << with([](QJsonObject& o) { o.insert(QLatin1String("format"), "x"); })
+                                    << "%1 is not a Tesmar Gyrano drawing.";
+    QTest::newRow("bad JSON") << QByteArray("{\"format\": \"tesmar-gyrano-drawing\", [")
+                              << "%1 is not a Tesmar Gyrano drawing.";
+    QTest::newRow("empty") << QByteArray("") << "%1 is not a Tesmar Gyrano drawing.";
+    QTest::newRow("first radius 1e12") << with(SettingsField("firstRadius", 1e12))
+                                       << "%1 is damaged: the first radius 1000000000000 is outside 1 to 150.";
+    QTest::newRow("missing") << QByteArray() << "Cannot open %2: No such file or directory";
+}
+
+// Load names the file as the user knows it; a missing file says so, as for pictures.
+void TestDocumentFile::refusalNamesTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.gyrano"));
+    if (!bytes.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString error;
+    QVERIFY(!DocumentFile::Load(path, &error));
+    QCOMPARE(error, message.replace(QLatin1String("%1"), QLatin1String("x.gyrano")).replace(QLatin1String("%2"), path));
 }
 
 void TestDocumentFile::hugeListsAreRefusedQuickly_data()

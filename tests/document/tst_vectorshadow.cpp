@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 #include <functional>
 
 namespace {
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void penVertexText();
     void choices_data();
     void choices();
+    void largestPngScale_data();
+    void largestPngScale();
     void choiceForName_data();
     void choiceForName();
     void emptyCanvasIsRefused();
@@ -52,6 +56,8 @@ private Q_SLOTS:
     void progressOfEachFormat();
     void pngBandsReadBack_data();
     void pngBandsReadBack();
+    void pngBandsStopWithinABand_data();
+    void pngBandsStopWithinABand();
 };
 
 void TestVectorShadow::followsCommands_data()
@@ -185,10 +191,10 @@ void TestVectorShadow::choices_data()
     QTest::newRow("default canvas") << QSize(
         461,
         269) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)", "PNG picture x8 (*.png)"};
+    // The list is the same for every canvas; a scale that does not fit says so when chosen.
     QTest::newRow("largest resize: x8 would take 1 GiB")
-        << QSize(2000, 2000) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)"};
-    QTest::newRow("exactly the budget at x2") << QSize(4096, 4096) << vectors + QStringList{"PNG picture x2 (*.png)"};
-    QTest::newRow("a large photograph: its own size only") << QSize(8000, 6000) << vectors;
+        << QSize(2000, 2000) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)", "PNG picture x8 (*.png)"};
+    QTest::newRow("a large photograph") << QSize(8000, 6000) << vectors + QStringList{"PNG picture x2 (*.png)", "PNG picture x4 (*.png)", "PNG picture x8 (*.png)"};
 }
 
 void TestVectorShadow::choices()
@@ -201,6 +207,25 @@ void TestVectorShadow::choices()
     QCOMPARE(got, descriptions);
     QCOMPARE(VectorExport::Filter(VectorExport::Choices(QSize(1, 1))).section(QLatin1Char('|'), 0, 3),
              QStringLiteral("SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf"));
+}
+
+void TestVectorShadow::largestPngScale_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("default canvas") << QSize(461, 269) << 8;
+    QTest::newRow("largest resize: x8 would take 1 GiB") << QSize(2000, 2000) << 4;
+    QTest::newRow("exactly the budget at x2") << QSize(4096, 4096) << 2;
+    QTest::newRow("a large photograph: its own size only") << QSize(8000, 6000) << 1;
+}
+
+void TestVectorShadow::largestPngScale()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(int, scale);
+    QCOMPARE(VectorExport::LargestPngScale(canvas), scale);
+    for (int s : {1, 2, 4, 8})
+        QCOMPARE(VectorExport::PngScaleFits(canvas, s), s <= scale);
 }
 
 void TestVectorShadow::choiceForName_data()
@@ -273,6 +298,8 @@ void TestVectorShadow::progressOfEachFormat()
     VectorExport::Progress done;
     QVERIFY(VectorExport::Export(s, choice, path, nullptr, &done));
     QCOMPARE(done.Permille(), 1000);
+    // The total counts them all, the PNG's packing bands too: the bar ends with the work.
+    QCOMPARE(done.Done(), done.Total());
 
     // Cancelled, the export writes nothing and says why.
     QVERIFY(QFile::remove(path));
@@ -309,6 +336,32 @@ void TestVectorShadow::pngBandsReadBack()
     QVERIFY(back.loadFromData(png, "PNG"));
     QCOMPARE(back.convertToFormat(QImage::Format_RGB32), picture);
     QVERIFY(EncodePngInBands(picture, [] { return true; }).isEmpty());
+}
+
+void TestVectorShadow::pngBandsStopWithinABand_data()
+{
+    QTest::addColumn<int>("stopAtCall"); // stop() holds from this call on
+    // One band of 16 rows, whose filtered rows need two pieces of deflate: ParallelFor asks
+    // once before the band, each row once, then once between the pieces.
+    QTest::newRow("while the rows are filtered") << 2;
+    QTest::newRow("at the last row") << 17;
+    QTest::newRow("between the pieces of deflate") << 18;
+}
+
+// A Cancel is seen within the band in progress, not only before the next one: the band
+// is given up and never counted as done.
+void TestVectorShadow::pngBandsStopWithinABand()
+{
+    QFETCH(int, stopAtCall);
+    QImage picture(30000, 16, QImage::Format_RGB32);
+    picture.fill(0xFF336699);
+    QCOMPARE(PngBandCount(picture.height()), 1);
+    std::atomic<int> calls{0};
+    int bandsDone = 0;
+    const QByteArray png = EncodePngInBands(
+        picture, [&] { return ++calls >= stopAtCall; }, [&] { ++bandsDone; });
+    QVERIFY(png.isEmpty());
+    QCOMPARE(bandsDone, 0);
 }
 
 QTEST_GUILESS_MAIN(TestVectorShadow)

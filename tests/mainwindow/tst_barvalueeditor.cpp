@@ -23,6 +23,8 @@ private Q_SLOTS:
     void typedValueMovesTheBar_data();
     void typedValueMovesTheBar();
     void captionDoubleClickOpensTheField();
+    void fieldShowsTheRange_data();
+    void fieldShowsTheRange();
     void typedRadiusIsDrawn_data();
     void typedRadiusIsDrawn();
     void discoverableAndNamed();
@@ -66,7 +68,11 @@ void TestBarValueEditor::typedValueMovesTheBar_data()
     QTest::newRow("keypad Enter") << 2 << "7" << int(Qt::Key_Enter) << 7 << "Radius of the first circle 7";
     QTest::newRow("beyond the range: clamped") << 2 << "200" << enter << 150 << "Radius of the first circle 150";
     QTest::newRow("below the range: clamped") << 2 << "0" << enter << 1 << "Radius of the first circle 1";
-    QTest::newRow("a fourth digit cannot be typed") << 2 << "1234" << enter << 123 << "Radius of the first circle 123";
+    QTest::newRow("four digits: clamped") << 2 << "1234" << enter << 150 << "Radius of the first circle 150";
+    QTest::newRow("a fifth digit cannot be typed") << 2 << "12345" << enter << 150 << "Radius of the first circle 150";
+    QTest::newRow("second radius -100: clamped") << 3 << "-100" << enter << -80 << "Radius of the second circle -80";
+    QTest::newRow("second radius 999: clamped") << 3 << "999" << enter << 80 << "Radius of the second circle 80";
+    QTest::newRow("second radius -999: clamped") << 3 << "-999" << enter << -80 << "Radius of the second circle -80";
     QTest::newRow("second radius negative") << 3 << "-80" << enter << -80 << "Radius of the second circle -80";
     QTest::newRow("second radius 0 stays 0") << 3 << "0" << enter << 0 << "Radius of the second circle 0";
     QTest::newRow("no minus for the offset") << 4 << "-5" << enter << 5 << "Inner Offset 5";
@@ -103,6 +109,27 @@ void TestBarValueEditor::typedValueMovesTheBar()
     if (QApplication::focusWidget())
         QCOMPARE(QApplication::focusWidget(), Bar(f, bar));
     QVERIFY(moved.size() <= 1);
+}
+
+void TestBarValueEditor::fieldShowsTheRange_data()
+{
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("graphic level") << 1 << "1 to 16";
+    QTest::newRow("first radius") << 2 << "1 to 150";
+    QTest::newRow("second radius") << 3 << QStringLiteral("\u221280 to 80");
+    QTest::newRow("inner offset") << 4 << "0 to 30";
+}
+
+// Emptied, the field shows what it takes; its tooltip says so all along.
+void TestBarValueEditor::fieldShowsTheRange()
+{
+    QFETCH(int, bar);
+    QFETCH(QString, range);
+    frmMain& f = fixture.StartUp();
+    QLineEdit* field = f.BarEditors.at(size_t(bar - 1))->Field();
+    QCOMPARE(field->placeholderText(), range);
+    QCOMPARE(field->toolTip(), range);
 }
 
 void TestBarValueEditor::captionDoubleClickOpensTheField()

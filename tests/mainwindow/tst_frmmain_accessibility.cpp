@@ -97,6 +97,10 @@ private Q_SLOTS:
     void disabledShortcutLeavesTheTextAlone();
     void accessKeysWithFocusAnywhere_data();
     void accessKeysWithFocusAnywhere();
+    void barKeysMoveTheValueAsTheThumb_data();
+    void barKeysMoveTheValueAsTheThumb();
+    void commonHistoryKeys_data();
+    void commonHistoryKeys();
 
 private:
     // A started main window, active, with the focus in the named control.
@@ -295,6 +299,70 @@ void TestMainWindowAccessibility::accessKeysWithFocusAnywhere()
     QCOMPARE(f.menuBar()->activeAction()->menu(), menu);
     QTest::keyClick(menu, Qt::Key(itemKey));
     QCOMPARE(fixture.modals, QStringList{dialog});
+}
+
+void TestMainWindowAccessibility::barKeysMoveTheValueAsTheThumb_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("key");
+    // From the middle of the range: the step the key takes, or the end it goes to.
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("toEnd");
+    for (const char* bar : {"HScroll1", "HScroll2", "HScroll3", "HScroll4"}) {
+        QTest::addRow("%s Right raises", bar) << bar << int(Qt::Key_Right) << 1 << false;
+        QTest::addRow("%s Up raises", bar) << bar << int(Qt::Key_Up) << 1 << false;
+        QTest::addRow("%s Left lowers", bar) << bar << int(Qt::Key_Left) << -1 << false;
+        QTest::addRow("%s Down lowers", bar) << bar << int(Qt::Key_Down) << -1 << false;
+        QTest::addRow("%s Home goes to the minimum", bar) << bar << int(Qt::Key_Home) << -1 << true;
+        QTest::addRow("%s End goes to the maximum", bar) << bar << int(Qt::Key_End) << 1 << true;
+    }
+}
+
+// The graphic level's caption runs the other way, but its bar's own value follows the
+// thumb as every other bar's does.
+void TestMainWindowAccessibility::barKeysMoveTheValueAsTheThumb()
+{
+    QFETCH(QString, bar);
+    QFETCH(int, key);
+    QFETCH(int, step);
+    QFETCH(bool, toEnd);
+    frmMain& f = StartWithFocus(bar);
+    auto* scroll = qobject_cast<QScrollBar*>(Control(f, bar));
+    QVERIFY(scroll);
+    const int middle = (scroll->minimum() + scroll->maximum()) / 2;
+    scroll->setValue(middle);
+    QTest::keyClick(scroll, Qt::Key(key));
+    const int expected = toEnd ? (step < 0 ? scroll->minimum() : scroll->maximum()) : middle + step;
+    QCOMPARE(scroll->value(), expected);
+}
+
+void TestMainWindowAccessibility::commonHistoryKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("item");
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << "Undo";
+    QTest::newRow("Ctrl+Shift+Z redoes") << int(Qt::Key_Z) << ctrlShift << "Redo";
+    QTest::newRow("Ctrl+Y redoes") << int(Qt::Key_Y) << ctrl << "Redo";
+}
+
+// The keys users bring from other editors work beside the menus' own, which the menus
+// still show.
+void TestMainWindowAccessibility::commonHistoryKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, item);
+    frmMain& f = StartWithFocus(QStringLiteral("cmdStart"));
+    f.EnUndo(true);
+    f.EnRedo(true);
+    QAction* action = item == QLatin1String("Undo") ? f.mnuEditUndo : f.mnuEditRedo;
+    QSignalSpy triggered(action, &QAction::triggered);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | (item == QLatin1String("Undo") ? Qt::Key_U : Qt::Key_R)));
 }
 
 QTEST_MAIN(TestMainWindowAccessibility)

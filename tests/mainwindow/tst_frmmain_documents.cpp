@@ -157,34 +157,80 @@ void TestMainDocuments::saveWritesTheDocumentAgain()
 
 void TestMainDocuments::refusedDocumentChangesNothing_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("broken syntax") << QByteArray("{\"format\": \"tesmar-gyrano-drawing\", \"version\": 1,");
-    QTest::newRow("a picture named like a document") << QByteArray("BM\x3e\0\0\0\0\0\0\0", 10);
-    QTest::newRow("empty") << QByteArray();
+    QTest::addColumn<QByteArray>("bytes"); // null: no file at all
+    QTest::addColumn<bool>("byLoad"); // or as the program's argument
+    QTest::addColumn<QString>("message"); // %1 is the file's path
+    const QByteArray head = "{\"format\": \"tesmar-gyrano-drawing\", \"version\": ";
+    const QByteArray settings = ", \"canvas\": {\"size\": [60, 40], \"background\": 0}, \"runs\": [], "
+                                "\"settings\": {\"graphicLevelBar\": 12, \"firstRadius\": 50, \"secondRadius\": 32, "
+                                "\"innerOffset\": 10, \"penColor\": 0, \"backgroundColor\": 0, \"centre\": [1, 2], "
+                                "\"scaleMode\": 1, \"penWidth\": ";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } rows[] = {
+        {"broken syntax", head + "1,", "hostile.gyrano is not a Tesmar Gyrano drawing."},
+        {"a picture named like a document", QByteArray("BM\x3e\0\0\0\0\0\0\0", 10),
+         "hostile.gyrano is not a Tesmar Gyrano drawing."},
+        {"empty", QByteArray(""), "hostile.gyrano is not a Tesmar Gyrano drawing."},
+        {"another format", "{\"format\": \"x\"}", "hostile.gyrano is not a Tesmar Gyrano drawing."},
+        {"version 2", head + "2}", "hostile.gyrano was made by a later version of Tesmar Gyrano."},
+        {"pen width 99", head + "1" + settings + "\"99\"}}",
+         "hostile.gyrano is damaged: the pen width 99 is outside 1 to 9."},
+        {"missing", QByteArray(), "Cannot open %1: No such file or directory"},
+    };
+    // A document that is right in every value loads, so the rows above fail for their one fault.
+    QTest::newRow("pen width 9, by Load") << head + "1" + settings + "\"9\"}}" << true << QString();
+    for (const auto& row : rows) {
+        QTest::addRow("%s, by Load", row.name) << row.bytes << true << QString::fromUtf8(row.message);
+        QTest::addRow("%s, as the argument", row.name) << row.bytes << false << QString::fromUtf8(row.message);
+    }
 }
 
+// The drawing is kept, and the user learns why: a document is this program's own.
 void TestMainDocuments::refusedDocumentChangesNothing()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, byLoad);
+    QFETCH(QString, message);
+    const QString path = Path(QStringLiteral("hostile.gyrano"));
+    QFile::remove(path);
+    if (!bytes.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    if (!byLoad) {
+        frmMain& f = fixture.StartUp({path});
+        QCOMPARE(fixture.boxes.size(), 1);
+        QCOMPARE(fixture.boxes[0].prompt, message.arg(path));
+        QCOMPARE(fixture.boxes[0].style, MessageBox::kCritical | MessageBox::kSystemModal);
+        QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
+        QVERIFY(IsBlank(f.Pic1().PersistentImage()));
+        return;
+    }
     frmMain& f = fixture.StartUp();
     MainWindowFixture::QuickSettings(f);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     const QImage canvas = f.Pic1().Image();
     const QByteArray before = DocumentFile::Write(f.CurrentDocument());
-    const QString path = Path(QStringLiteral("hostile.gyrano"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
     fixture.answers << MessageBox::kNo;
     Load(fixture, f, path);
+    if (message.isEmpty()) {
+        QCOMPARE(App().FileName, path);
+        QCOMPARE(fixture.boxes.size(), 1);
+        return;
+    }
     QCOMPARE(f.Pic1().PersistentImage(), canvas);
     QCOMPARE(DocumentFile::Write(f.CurrentDocument()), before);
     QCOMPARE(App().FileName, QStringLiteral("New.bmp"));
     QCOMPARE(f.windowTitle(), QStringLiteral("Tesmar Gyrano - New.bmp"));
     QCOMPARE(App().HistoryCount, 1);
-    // Only the save question was asked.
-    QCOMPARE(fixture.boxes.size(), 1);
+    // The save question, then why nothing happened.
+    QCOMPARE(fixture.boxes.size(), 2);
+    QCOMPARE(fixture.boxes[1].prompt, message.arg(path));
+    QCOMPARE(fixture.boxes[1].style, MessageBox::kCritical | MessageBox::kSystemModal);
 }
 
 QTEST_MAIN(TestMainDocuments)

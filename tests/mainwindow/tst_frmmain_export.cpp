@@ -230,6 +230,7 @@ private Q_SLOTS:
     void cancelledExportWritesNothing_data();
     void cancelledExportWritesNothing();
     void closingCancelsTheExportFirst();
+    void scaleBeyondTheBudgetSaysWhichFits();
 
 private:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -607,6 +608,33 @@ void TestMainExport::closingCancelsTheExportFirst()
     QVERIFY(!f.isVisible());
     QVERIFY(!QFile::exists(path));
     QVERIFY(fixture.boxes.isEmpty());
+}
+
+// Every scale is listed whatever the canvas; one beyond the memory budget is refused
+// when chosen, naming the largest that fits, and writes nothing.
+void TestMainExport::scaleBeyondTheBudgetSaysWhichFits()
+{
+    frmMain& f = fixture.StartUp();
+    for (PictureSurface* s : {&f.Pic(), &f.Pic1()}) {
+        s->SetWidth(PixelsToTwipsX(2000 + 2 * s->BorderPixels()));
+        s->SetHeight(PixelsToTwipsY(2000 + 2 * s->BorderPixels()));
+    }
+    QCOMPARE(f.ShadowOf(f.Pic1()).Size(), QSize(2000, 2000));
+    QStringList offered;
+    fixture.dialogAnswer = [&](CommonDialog::Kind, CommonDialog& d) {
+        offered = d.Filter.split(QLatin1Char('|'));
+        d.FileName = Path(QStringLiteral("big.png"));
+        d.FilterIndex = 6;
+        return true;
+    };
+    f.mnuFileExport->trigger();
+    fixture.dialogAnswer = {};
+    QVERIFY(offered.contains(QStringLiteral("PNG picture x8 (*.png)")));
+    QCOMPARE(fixture.boxes.size(), 1);
+    QCOMPARE(fixture.boxes[0].prompt,
+             QStringLiteral("A PNG picture x8 of this 2000 × 2000 canvas would take 976 MiB, more than the 256 MiB an "
+                            "export may use. The largest scale that fits is x4."));
+    QVERIFY(!QFile::exists(Path(QStringLiteral("big.png"))));
 }
 
 QTEST_MAIN(TestMainExport)

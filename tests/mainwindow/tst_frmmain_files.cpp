@@ -4,7 +4,9 @@
 #include "mainwindow/MainWindowFixture.h"
 
 #include "canvas/PictureFile.h"
+#include "dialogs/frmColors.h"
 #include "dialogs/frmExamples.h"
+#include "mainwindow/ColorButton.h"
 
 #include <QAction>
 #include <QDir>
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void shortcutsFollowEnablement();
     void commandsOpenTheirWindows();
     void undoRedoSequence();
+    void newChangeEndsRedo_data();
+    void newChangeEndsRedo();
     void undoAfterClearAndBackground();
     void undoAfterCanvasGrew();
     void fileStates();
@@ -95,6 +99,7 @@ void TestMainFiles::menusAndToolbar()
         {f.mnuEditUndo, "&Undo", QKeySequence(QStringLiteral("Ctrl+U"))},
         {f.mnuEditRedo, "&Redo", QKeySequence(QStringLiteral("Ctrl+R"))},
         {f.mnuToolsExamples, "Ex&amples...", QKeySequence()},
+        {f.mnuToolsColors, "&Colors", QKeySequence()},
         {f.mnuToolsPositionNew, "New posit&ion", QKeySequence()},
         {f.mnuToolsPositionCustom, "C&ustom...", QKeySequence()},
         {f.mnutoolsPositionCenter, "&Center picture", QKeySequence()},
@@ -305,18 +310,57 @@ void TestMainFiles::undoRedoSequence()
     QCOMPARE(App().History[1], firstRecord);
     QVERIFY(blank != one);
 
-    // A run after Undo leaves Redo enabled; Redo then brings back the undone canvas,
-    // appends the undone record after the new run's, and keeps the new run for Undo.
+    // A run after Undo ends Redo: the undone canvas would replace the new run.
     f.mnuEditUndo->trigger();
     f.HScroll2->setValue(30);
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     const QImage third = f.Pic1().Image();
-    QVERIFY(f.mnuEditRedo->isEnabled());
+    QVERIFY(!f.mnuEditRedo->isEnabled());
+    QVERIFY(!f.Toolbar1Buttons[8]->isEnabled());
     f.mnuEditRedo->trigger();
-    QCOMPARE(App().HistoryCount, 3);
-    QCOMPARE(App().History[3], secondRecord);
-    QCOMPARE(f.Pic1().PersistentImage(), two);
-    QCOMPARE(f.Picture1().Picture(), third);
+    QCOMPARE(App().HistoryCount, 2);
+    QCOMPARE(f.Pic1().PersistentImage(), third);
+}
+
+void TestMainFiles::newChangeEndsRedo_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a new run") << "run";
+    QTest::newRow("Clear") << "clear";
+    QTest::newRow("a new background colour") << "background";
+}
+
+// Start, Undo, then a change that takes an undo snapshot: Redo is off, its key and its
+// button do nothing, and the changed canvas stays.
+void TestMainFiles::newChangeEndsRedo()
+{
+    QFETCH(QString, change);
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    f.mnuEditUndo->trigger();
+    QVERIFY(f.mnuEditRedo->isEnabled());
+    if (change == QLatin1String("run")) {
+        f.HScroll2->setValue(30);
+        QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    } else if (change == QLatin1String("clear")) {
+        QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(f.BtnEnh4, Qt::LeftButton);
+        ColorsForm().GetColors(0x4080C0);
+        QTest::mouseClick(ColorsForm().cmdApply, Qt::LeftButton);
+    }
+    const QImage changed = f.Pic1().Image();
+    const int count = App().HistoryCount;
+    QVERIFY(!f.mnuEditRedo->isEnabled());
+    QVERIFY(!f.Toolbar1Buttons[8]->isEnabled());
+    QVERIFY(f.mnuEditUndo->isEnabled() || change != QLatin1String("run"));
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(&f, Qt::Key_R, Qt::ControlModifier);
+    f.Toolbar1Buttons[8]->trigger();
+    QCOMPARE(f.Pic1().PersistentImage(), changed);
+    QCOMPARE(App().HistoryCount, count);
 }
 
 void TestMainFiles::undoAfterClearAndBackground()

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void followsEveryChange();
     void hiddenWhileRunDraws();
     void drawnCurveShowsAsDrawn();
+    void readableOverAnyPicture_data();
+    void readableOverAnyPicture();
     void pastRunUsedAgainShowsAtOnce();
     void followsPointerInNewPosition();
     void menuItemIsRememberedAcrossStarts();
@@ -315,6 +317,68 @@ void TestMainOutline::drawnCurveShowsAsDrawn()
     const int beforeClear = ShownPixelsOf(f, outlineColour);
     f.cmdClear_Click();
     QTRY_VERIFY(ShownPixelsOf(f, outlineColour) > beforeClear);
+}
+
+void TestMainOutline::readableOverAnyPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("a cyan picture") << "cyan";
+    QTest::newRow("the outline's own colour") << "outline";
+    QTest::newRow("a black picture") << "black";
+    QTest::newRow("a photograph-like sweep of every hue and shade") << "sweep";
+}
+
+// Wherever the outline lies on a loaded picture, it stands out from the pixel under it.
+void TestMainOutline::readableOverAnyPicture()
+{
+    QFETCH(QString, picture);
+    frmMain& f = fixture.StartUp();
+    QVERIFY(WaitForOutline(f));
+    const QRgb own = f.OutlineOnCanvas()->settings.colour | 0xFF000000u;
+    QImage image(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb c = qRgb(0, 255, 255);
+            if (picture == QLatin1String("outline"))
+                c = own;
+            else if (picture == QLatin1String("black"))
+                c = qRgb(0, 0, 0);
+            else if (picture == QLatin1String("sweep"))
+                c = QColor::fromHsv(x * 359 / image.width(), 255 - y * 200 / image.height(),
+                                    255 - (y % 50) * 4).rgb();
+            image.setPixel(x, y, c);
+        }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.bmp"));
+    QVERIFY(image.save(path, "BMP"));
+    fixture.AnswerFile(path);
+    f.mnuLoad->trigger();
+    QCOMPARE(f.Pic1().PersistentImage(), image);
+    QVERIFY(WaitForOutline(f));
+    const QImage shown = f.PicBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage& outline = f.PicBox->OutlineImage();
+    const QPoint origin = f.PicBox->OutlineOrigin();
+    const int b = f.Pic().BorderPixels();
+    const auto luma = [](QRgb c) { return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000; };
+    int checked = 0;
+    for (int y = 0; y < outline.height(); ++y)
+        for (int x = 0; x < outline.width(); ++x) {
+            const QPoint at = origin + QPoint(x, y);
+            if (qAlpha(outline.pixel(x, y)) != 255 || !image.rect().contains(at))
+                continue;
+            const QRgb under = image.pixel(at);
+            const QRgb seen = shown.pixel(at + QPoint(b, b));
+            const int apart = std::abs(qRed(seen) - qRed(under)) + std::abs(qGreen(seen) - qGreen(under))
+                              + std::abs(qBlue(seen) - qBlue(under));
+            QVERIFY2(apart >= 160 || std::abs(luma(seen) - luma(under)) >= 100,
+                     qPrintable(QStringLiteral("at %1,%2: %3 over %4")
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(seen, 0, 16)
+                                    .arg(under, 0, 16)));
+            ++checked;
+        }
+    QVERIFY(checked > 100);
 }
 
 void TestMainOutline::pastRunUsedAgainShowsAtOnce()

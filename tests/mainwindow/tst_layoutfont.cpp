@@ -2,7 +2,12 @@
 // Copyright The Tesmar Gyrano authors
 #include "MainWindowFixture.h"
 
+#include "dialogs/frmAbout.h"
 #include "dialogs/frmColors.h"
+#include "dialogs/frmCustomPos.h"
+#include "dialogs/frmExamples.h"
+#include "dialogs/frmResize.h"
+#include "dialogs/frmRuns.h"
 #include "platform/Twips.h"
 
 #include <QAbstractButton>
@@ -11,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace MeasurementUnits;
@@ -75,6 +81,8 @@ private Q_SLOTS:
     void fontFromDesktop();
     void captionsFit_data();
     void captionsFit();
+    void longestTextsFit_data();
+    void longestTextsFit();
 
 private:
     MainWindowFixture fixture;
@@ -131,6 +139,58 @@ void TestLayoutFont::captionsFit()
     QVERIFY2(cutMain.isEmpty(), qPrintable(cutMain.join(QStringLiteral("; "))));
     const QStringList cutColors = CutCaptions(ColorsForm());
     QVERIFY2(cutColors.isEmpty(), qPrintable(cutColors.join(QStringLiteral("; "))));
+}
+
+void TestLayoutFont::longestTextsFit_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QString>("family");
+    // The first family of the program's list that a desktop has, and the widest fallback.
+    for (const char* family : {"Liberation Sans", "DejaVu Sans"})
+        for (double points : {8.25, 9.0, 10.0, 11.0, 12.0})
+            QTest::addRow("%s, %g pt", family, points) << points << QString::fromLatin1(family);
+}
+
+// The captions that change while the program runs, each at its longest text, and every
+// other window the program opens.
+void TestLayoutFont::longestTextsFit()
+{
+    QFETCH(double, points);
+    QFETCH(QString, family);
+    mdlConst::SetLayoutFont(points);
+    QFont font = QApplication::font();
+    font.setFamilies({family});
+    QApplication::setFont(font);
+    frmMain& f = fixture.StartUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    // Graphic level 16, the widest radii and offset.
+    f.HScroll1->setValue(f.HScroll1->minimum());
+    f.HScroll2->setValue(150);
+    f.HScroll3->setValue(-80);
+    f.HScroll4->setValue(30);
+    QCOMPARE(f.Label3->text(), QStringLiteral("Graphic level: 16"));
+    // The pointer over the far corner of the largest canvas, and a long run's time.
+    f.Pic_MouseMove(0, 0, f.ScaleX(32767, MeasurementUnits::kPixels, f.Pic().ScaleMode()),
+                    f.ScaleY(32767, MeasurementUnits::kPixels, f.Pic().ScaleMode()));
+    QCOMPARE(f.Panels[2]->text(), QStringLiteral("X: 32767, Y: 32767"));
+    f.Panels[1]->setText(QStringLiteral("Time of drawing: 86399 seconds"));
+    QStringList cut = CutCaptions(f) + CutCaptions(ColorsForm());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+
+    const auto check = [&cut](QWidget& window) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        cut << CutCaptions(window);
+        window.close();
+    };
+    { frmResize d(&f); check(d); }
+    { frmCustomPos d(&f); check(d); }
+    { frmAbout d(&f); check(d); }
+    f.mnuToolsRuns->trigger();
+    check(RunsForm());
+    f.mnuToolsExamples->trigger();
+    check(ExamplesForm());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestLayoutFont)
