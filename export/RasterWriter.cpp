@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
 #include "export/ExportTurns.h"
+#include "export/PngBands.h"
 
 #include "document/CanvasRebuild.h"
 
