@@ -86,7 +86,7 @@ void frmMain::BuildMenus()
     QMenu* mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuToolsExamples = MenuItem(mnuTools, QStringLiteral("Ex&amples..."));
     mnuToolsRuns = MenuItem(mnuTools, QStringLiteral("R&uns..."));
-    mnuToolsColors = MenuItem(mnuTools, QStringLiteral("&Colors"));
+    mnuToolsColors = MenuItem(mnuTools, QStringLiteral("Colo&rs"));
     mnuTools->addSeparator();
     QMenu* mnuToolsPosition = mnuTools->addMenu(QStringLiteral("P&osition"));
     mnuToolsPositionNew = MenuItem(mnuToolsPosition, QStringLiteral("New posit&ion"));

@@ -493,7 +493,7 @@ void TestColors::keyboardWalksThePalette()
     QVERIFY(QTest::qWaitForWindowActive(&f));
     QMenu* tools = f.menuBar()->actions().at(2)->menu();
     QVERIFY(tools->actions().contains(f.mnuToolsColors));
-    QCOMPARE(f.mnuToolsColors->text(), QStringLiteral("&Colors"));
+    QCOMPARE(f.mnuToolsColors->text(), QStringLiteral("Colo&rs"));
     f.mnuToolsColors->trigger();
     frmColors& c = ColorsForm();
     QTRY_COMPARE(QApplication::activeWindow(), &c);

@@ -416,7 +416,7 @@ void TestDocumentFile::refusalNamesTheFile_data()
         edit(o);
         return Bytes(o);
     };
-    QTest::newRow("a later version") << with([](QJsonObject& o) { o.insert(QLatin1String("version"), 2); })
+    QTest::newRow("a later version") << with([](QJsonObject& o) { o.insert(QLatin1String("version"), 3); })
                                      << "%1 was made by a later version of Tesmar Gyrano.";
     QTest::newRow("another format") << with([](QJsonObject& o) { o.insert(QLatin1String("format"), "x"); })
                                     << "%1 is not a Tesmar Gyrano drawing.";

@@ -175,7 +175,7 @@ void TestMainDocuments::refusedDocumentChangesNothing_data()
          "hostile.gyrano is not a Tesmar Gyrano drawing."},
         {"empty", QByteArray(""), "hostile.gyrano is not a Tesmar Gyrano drawing."},
         {"another format", "{\"format\": \"x\"}", "hostile.gyrano is not a Tesmar Gyrano drawing."},
-        {"version 2", head + "2}", "hostile.gyrano was made by a later version of Tesmar Gyrano."},
+        {"version 3", head + "3}", "hostile.gyrano was made by a later version of Tesmar Gyrano."},
         {"pen width 99", head + "1" + settings + "\"99\"}}",
          "hostile.gyrano is damaged: the pen width 99 is outside 1 to 9."},
         {"missing", QByteArray(), "Cannot open %1: No such file or directory"},

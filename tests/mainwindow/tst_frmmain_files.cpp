@@ -99,7 +99,7 @@ void TestMainFiles::menusAndToolbar()
         {f.mnuEditUndo, "&Undo", QKeySequence(QStringLiteral("Ctrl+U"))},
         {f.mnuEditRedo, "&Redo", QKeySequence(QStringLiteral("Ctrl+R"))},
         {f.mnuToolsExamples, "Ex&amples...", QKeySequence()},
-        {f.mnuToolsColors, "&Colors", QKeySequence()},
+        {f.mnuToolsColors, "Colo&rs", QKeySequence()},
         {f.mnuToolsPositionNew, "New posit&ion", QKeySequence()},
         {f.mnuToolsPositionCustom, "C&ustom...", QKeySequence()},
         {f.mnutoolsPositionCenter, "&Center picture", QKeySequence()},
