@@ -3,7 +3,7 @@
 #include "export/VectorExport.h"
 
 #include "canvas/FileWrite.h"
-#include "platform/ParallelFor.h"
+#include "platform/Job.h"
 #include "export/PngBands.h"
 
 #include "canvas/PictureSurface.h"
@@ -570,7 +570,7 @@ void PaintBand(QImage& picture, int top, int height, int scale, const VectorShad
 // seldom stroked twice.
 int RenderBandRows(int height)
 {
-    const int threads = static_cast<int>(ExportThreads());
+    const int threads = UsableCpus();
     return std::max(8, (height + 2 * threads - 1) / (2 * threads));
 }
 
@@ -763,18 +763,6 @@ QImage Render(const VectorShadow& shadow, int scale, bool antialiased, Progress*
     return RenderAntialiased(shadow, scale, progress);
 }
 
-int Progress::Permille() const
-{
-    const qint64 total = m_total;
-    return total > 0 ? static_cast<int>(std::min<qint64>(m_done, total) * 1000 / total) : 0;
-}
-
-void Progress::Begin(qint64 total)
-{
-    m_done = 0;
-    m_total = total;
-}
-
 bool WritePdf(const VectorShadow& shadow, QIODevice& device, Progress* progress)
 {
     const QSize size = shadow.Size();
@@ -856,7 +844,7 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
         return Fail(error, tr("The canvas has no area to export."));
     if (progress) {
         const qint64 turns = static_cast<qint64>(AllTurns(shadow).size());
-        progress->Begin(choice.format == Format::Png ? turns + 2 * static_cast<qint64>(ExportThreads()) + 1 : turns);
+        progress->Begin(choice.format == Format::Png ? turns + 2 * static_cast<qint64>(UsableCpus()) + 1 : turns);
     }
     QImage picture;
     if (choice.format == Format::Png) {
