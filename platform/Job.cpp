@@ -87,7 +87,8 @@ void Spread(std::size_t count, const std::function<bool()>& stop, const std::fun
     shared->count = count;
     shared->stop = &stop;
     shared->work = &work;
-    const std::size_t threads = std::min(ThreadsFor(count), static_cast<std::size_t>(std::max(1, pool.maxThreadCount())));
+    const std::size_t threads
+        = std::min(ThreadsFor(count), static_cast<std::size_t>(std::max(1, pool.maxThreadCount())));
     for (std::size_t t = 1; t < threads; ++t) {
         const bool started = pool.tryStart([shared] {
             {
