@@ -4,6 +4,7 @@
 
 #include "platform/OleColor.h"
 #include "core/AppState.h"
+#include "core/DrawingChanges.h"
 #include "mainwindow/frmMain.h"
 
 #include <QCloseEvent>
@@ -19,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kWatchMilliseconds = 250;
 
 enum Column { kR, kSmallR, kD, kLevel, kWidth, kColour, kPoints, kColumns };
 
@@ -68,8 +67,8 @@ frmRuns::frmRuns(QWidget* owner)
     connect(lstRuns, &QTreeWidget::itemActivated, this, &frmRuns::cmdUse_Click);
     connect(lstRuns, &QTreeWidget::currentItemChanged, this,
             [this] { cmdUse->setEnabled(lstRuns->currentItem() != nullptr); });
-    m_watch.setInterval(kWatchMilliseconds);
-    connect(&m_watch, &QTimer::timeout, this, &frmRuns::Refresh);
+    // Queued: a command that changes the canvas has finished with it by then.
+    connect(&Changes(), &DrawingChanges::Changed, this, &frmRuns::Refresh, Qt::QueuedConnection);
     Refresh();
 }
 
@@ -175,8 +174,6 @@ void frmRuns::cmdUse_Click()
     main.Text1->setText(QString::number(run.penWidth));
     App().CenterX = run.centreX;
     App().CenterY = run.centreY;
-    // The centre has no change signal: the outline is told, so that it shows the run at once.
-    main.UpdateOutline();
 }
 
 void frmRuns::cmdClose_Click()
@@ -204,13 +201,6 @@ void frmRuns::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     Refresh();
-    m_watch.start();
-}
-
-void frmRuns::hideEvent(QHideEvent* event)
-{
-    m_watch.stop();
-    QWidget::hideEvent(event);
 }
 
 void frmRuns::closeEvent(QCloseEvent* event)

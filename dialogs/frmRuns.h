@@ -4,7 +4,6 @@
 
 #include "document/CanvasRuns.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -41,7 +40,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -51,9 +49,6 @@ private:
     std::vector<CanvasRun> m_runs;
     uint64_t m_revision = 0;
     bool m_filled = false;
-    // The shadow has no signals: a look at its revision keeps the list current,
-    // whichever command changed the canvas.
-    QTimer m_watch;
 };
 
 // The one Runs window, created on first use and owned by the main window.

@@ -10,6 +10,7 @@
 #include "canvas/ReportCommand.h"
 #include "canvas/mdlPrint.h"
 #include "core/AppState.h"
+#include "core/DrawingChanges.h"
 #include "core/ParameterRecord.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmAbout.h"
@@ -249,8 +250,9 @@ void frmMain::cmdStart_Click()
     m_Pic.SetScaleMode(PictureSurface::kScaleTwips);
     m_Pic1.SetScaleMode(PictureSurface::kScaleTwips);
     EnUndo(true);
-    DrawingChanged();
     ShowOutlineAfterRun();
+    // The turns were held back while the run drew them: together they are one change.
+    Changes().Announce();
 }
 
 void frmMain::cmdClear_Click()
@@ -263,7 +265,6 @@ void frmMain::cmdClear_Click()
     app.IsModified = kFalse;
     app.HistoryCount = 0;
     RedimHistory(0, false);
-    DrawingChanged();
 }
 
 // ---- Undo and redo
@@ -308,7 +309,6 @@ void frmMain::mnuEditUndo_Click()
     RedimHistory(app.HistoryCount);
     EnUndo(false);
     EnRedo(true);
-    DrawingChanged();
 }
 
 void frmMain::mnuEditRedo_Click()
@@ -321,7 +321,6 @@ void frmMain::mnuEditRedo_Click()
     app.History[app.HistoryCount] = app.RedoRecord;
     EnUndo(true);
     EnRedo(false);
-    DrawingChanged();
 }
 
 // ---- Picture files
@@ -363,7 +362,6 @@ void frmMain::mnuFileNew_Click()
     app.HasFileName = kFalse;
     SetCaption();
     mnuToolsResize_Click();
-    DrawingChanged();
 }
 
 void frmMain::mnuLoad_Click()
@@ -418,7 +416,6 @@ bool frmMain::LoadPictureFile(const QString& path, QString* error)
     app.HistoryCount = 0;
     RedimHistory(0, false);
     SetCaption();
-    DrawingChanged();
     return true;
 }
 
@@ -443,7 +440,6 @@ bool frmMain::SaveDrawing()
         if (!SaveDocument(app.FileName))
             return false;
         app.IsModified = kFalse;
-        DrawingChanged();
         return true;
     }
     // A name taken over from a loaded JPEG or GIF must not receive bitmap bytes.
@@ -451,7 +447,6 @@ bool frmMain::SaveDrawing()
         if (!SaveCanvas(app.FileName))
             return false;
         app.IsModified = kFalse;
-        DrawingChanged();
         return true;
     }
     return SaveDrawingAs();
@@ -500,7 +495,6 @@ bool frmMain::SaveDrawingAs()
     app.FileName = name;
     SetCaption();
     app.HasFileName = kTrue;
-    DrawingChanged();
     return true;
 }
 
@@ -559,7 +553,6 @@ void frmMain::mnuToolsRuns_Click()
 void frmMain::mnuToolsPositionCustom_Click()
 {
     ShowCustomPosDialog(this);
-    UpdateOutline();
 }
 
 void frmMain::mnuToolsResize_Click()
