@@ -159,11 +159,18 @@ void OutlineComputer::Request(const OutlineSettings& settings)
 {
     m_pending = settings;
     ++m_requested;
-    // The one under way stops at its next turn; the newest starts once it has.
-    if (m_job)
-        m_job->Cancel();
-    else
-        StartPending();
+    // Requests made while one event is handled are one: the settings as it leaves them.
+    if (m_job || m_startQueued)
+        return;
+    m_startQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_startQueued = false;
+            if (!m_job)
+                StartPending();
+        },
+        Qt::QueuedConnection);
 }
 
 void OutlineComputer::Cancel()
@@ -202,7 +209,8 @@ void OutlineComputer::Finished(uint64_t generation, const std::optional<CurveOut
 {
     const bool cancelled = m_job->Cancelled();
     m_job.reset();
-    if (outline && !cancelled && generation == m_requested) {
+    // Settings the user passed through: shown while the newest are computed.
+    if (outline && !cancelled && generation > m_delivered) {
         m_delivered = generation;
         Q_EMIT Ready(*outline);
     }

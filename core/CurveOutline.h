@@ -52,9 +52,11 @@ QRgb OutlineColour(OleColor pen, OleColor background);
 // abandoned() turns true, which is asked between turns.
 std::optional<CurveOutline> ComputeOutline(const OutlineSettings& settings, const std::function<bool()>& abandoned);
 
-// Computes outlines in the background, one at a time: a new request abandons the one
-// under way and waits for it to stop; only the newest is delivered, on the thread that
-// owns this object.
+// Computes outlines in the background, one at a time, delivered on the thread that owns
+// this object. A new request does not abandon the one under way: under continuous input
+// each outline finished is shown while the newest settings are computed, and the last
+// delivered is that of the newest request. Requests made while one event is handled
+// count as one.
 class OutlineComputer : public QObject
 {
     Q_OBJECT
@@ -68,7 +70,7 @@ public:
     void Cancel();
     // The same, and returns once a computation under way has stopped, its workers with it.
     void CancelAndWait();
-    // A request has not been delivered yet.
+    // The newest request has not been delivered yet.
     bool Busy() const { return m_delivered != m_requested; }
 
 Q_SIGNALS:
@@ -81,6 +83,7 @@ private:
 
     std::unique_ptr<Computation> m_job;
     std::optional<OutlineSettings> m_pending;
+    bool m_startQueued = false;
     uint64_t m_requested = 0;
     uint64_t m_delivered = 0;
 };
