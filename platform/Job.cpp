@@ -89,8 +89,10 @@ void Spread(std::size_t count, const std::function<bool()>& stop, const std::fun
     shared->work = &work;
     const std::size_t threads
         = std::min(ThreadsFor(count), static_cast<std::size_t>(std::max(1, pool.maxThreadCount())));
-    for (std::size_t t = 1; t < threads; ++t) {
-        const bool started = pool.tryStart([shared] {
+    // Queued rather than tried: a thread still leaving the last spread joins this one a
+    // moment later. One that comes after the work has ended finds it closed.
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.start([shared] {
             {
                 const std::lock_guard<std::mutex> lock(shared->mutex);
                 if (shared->closed)
@@ -102,10 +104,6 @@ void Spread(std::size_t count, const std::function<bool()>& stop, const std::fun
             if (--shared->busy == 0)
                 shared->idle.notify_all();
         });
-        // No thread free: the work goes on over fewer.
-        if (!started)
-            break;
-    }
     shared->Loop();
     std::unique_lock<std::mutex> lock(shared->mutex);
     shared->closed = true;
