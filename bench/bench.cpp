@@ -9,6 +9,7 @@
 #include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
 #include "export/VectorExport.h"
+#include "platform/Job.h"
 #include "core/AppState.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
@@ -47,7 +48,6 @@
 #include <functional>
 #include <numeric>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -930,8 +930,7 @@ int main(int argc, char* argv[])
 
     // The exports of the largest drawing, each between two floors; after the peak, which
     // counts the run's memory alone.
-    std::printf("\nExport of the largest drawing (%u threads), median of 5 after a warm-up\n",
-                std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("\nExport of the largest drawing (%d threads), median of 5 after a warm-up\n", UsableCpus());
     const VectorShadow shadow = LargestShadow();
     const QList<VectorExport::Choice> choices = VectorExport::Choices(shadow.Size());
     QTemporaryDir exportDir;

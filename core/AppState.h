@@ -19,10 +19,39 @@ inline int16_t ShownGraphicLevel(int barValue)
     return static_cast<int16_t>(17 - barValue);
 }
 
+// Tells the drawing's listeners that its state changed (see DrawingChanges).
+void AnnounceDrawingChange();
+
+// A variable of the drawing's state: a write that changes its value is announced.
+template <typename T>
+class Announced
+{
+public:
+    Announced(T value = T{})
+        : m_value(value)
+    {}
+    Announced(const Announced&) = default;
+    Announced& operator=(const Announced& other) { return *this = other.m_value; }
+    Announced& operator=(T value)
+    {
+        if (value != m_value) {
+            m_value = value;
+            AnnounceDrawingChange();
+        }
+        return *this;
+    }
+    Announced& operator+=(T step) { return *this = static_cast<T>(m_value + step); }
+    Announced& operator-=(T step) { return *this = static_cast<T>(m_value - step); }
+    operator T() const { return m_value; }
+
+private:
+    T m_value;
+};
+
 // The module-level variables shared by all forms.
 struct ApplicationState {
-    int32_t CenterX = 0; // pixels from the top-left of the drawing area
-    int32_t CenterY = 0;
+    Announced<int32_t> CenterX = 0; // pixels from the top-left of the drawing area
+    Announced<int32_t> CenterY = 0;
     double PenColor = 0; // holds a 32-bit &H00BBGGRR colour
     int16_t PenWidth = 0;
     float GraphicLevel = 0;
@@ -30,7 +59,7 @@ struct ApplicationState {
     float AngleStep = 0;
     int16_t StopRequested = kFalse;
     QString FileName;
-    int16_t IsModified = kFalse;
+    Announced<int16_t> IsModified = kFalse;
     int16_t HasFileName = kFalse;
     // Records live at 1..HistoryCount; index 0 is a spare slot that stays empty.
     // An empty vector means "not yet dimensioned".

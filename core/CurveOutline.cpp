@@ -109,78 +109,69 @@ OutlineComputer::OutlineComputer(QObject* parent)
 
 OutlineComputer::~OutlineComputer()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        m_pending.reset();
-    }
-    ++m_latest;
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_pending.reset();
+    m_job.reset();
 }
 
 void OutlineComputer::Request(const OutlineSettings& settings)
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending = settings;
-        m_pendingGeneration = ++m_latest;
-        m_requested = m_pendingGeneration;
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { Work(); });
-    }
-    m_wake.notify_all();
+    m_pending = settings;
+    ++m_requested;
+    // Requests made while one event is handled are one: the settings as it leaves them.
+    if (m_job || m_startQueued)
+        return;
+    m_startQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_startQueued = false;
+            if (!m_job)
+                StartPending();
+        },
+        Qt::QueuedConnection);
 }
 
 void OutlineComputer::Cancel()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending.reset();
-        m_requested = ++m_latest;
-    }
+    m_pending.reset();
+    if (m_job)
+        m_job->Cancel();
     m_delivered = m_requested;
 }
 
 void OutlineComputer::CancelAndWait()
 {
     Cancel();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_computing; });
+    if (m_job)
+        m_job->Wait();
 }
 
-void OutlineComputer::Work()
+void OutlineComputer::StartPending()
 {
+    if (!m_pending)
+        return;
+    const OutlineSettings settings = *m_pending;
+    const uint64_t generation = m_requested;
+    m_pending.reset();
+    m_job = std::make_unique<Computation>(
+        [settings](JobProgress& progress) {
 #if defined(__linux__)
-    pthread_setname_np(pthread_self(), "curve outline");
+            pthread_setname_np(pthread_self(), "curve outline");
 #endif
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || m_pending.has_value(); });
-        if (m_stopping)
-            return;
-        const OutlineSettings settings = *m_pending;
-        const uint64_t generation = m_pendingGeneration;
-        m_pending.reset();
-        m_computing = true;
-        lock.unlock();
-        std::optional<CurveOutline> outline
-            = ComputeOutline(settings, [this, generation] { return m_latest.load() != generation; });
-        if (outline && m_latest.load() == generation) {
-            // Delivered through this object's event queue, so it dies with the object.
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, result = std::move(*outline)] {
-                    if (generation != m_requested)
-                        return;
-                    m_delivered = generation;
-                    Q_EMIT Ready(result);
-                },
-                Qt::QueuedConnection);
-        }
-        lock.lock();
-        m_computing = false;
-        m_idle.notify_all();
+            return ComputeOutline(settings, [&progress] { return progress.Cancelled(); });
+        },
+        this, [this, generation](const std::optional<CurveOutline>& outline) { Finished(generation, outline); });
+}
+
+void OutlineComputer::Finished(uint64_t generation, const std::optional<CurveOutline>& outline)
+{
+    const bool cancelled = m_job->Cancelled();
+    m_job.reset();
+    // Settings the user passed through: shown while the newest are computed.
+    if (outline && !cancelled && generation > m_delivered) {
+        m_delivered = generation;
+        Q_EMIT Ready(*outline);
     }
+    if (!m_job)
+        StartPending();
 }

@@ -2,19 +2,17 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "platform/Job.h"
 #include "platform/OleColor.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPoint>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 
 // Everything the next run's pixels depend on, read from the window as it stands.
 struct OutlineSettings {
@@ -54,8 +52,11 @@ QRgb OutlineColour(OleColor pen, OleColor background);
 // abandoned() turns true, which is asked between turns.
 std::optional<CurveOutline> ComputeOutline(const OutlineSettings& settings, const std::function<bool()>& abandoned);
 
-// Computes outlines on a thread of its own: a new request drops any older one, pending
-// or half computed, and only the newest is delivered, on the thread that owns this object.
+// Computes outlines in the background, one at a time, delivered on the thread that owns
+// this object. A new request does not abandon the one under way: under continuous input
+// each outline finished is shown while the newest settings are computed, and the last
+// delivered is that of the newest request. Requests made while one event is handled
+// count as one.
 class OutlineComputer : public QObject
 {
     Q_OBJECT
@@ -69,25 +70,20 @@ public:
     void Cancel();
     // The same, and returns once a computation under way has stopped, its workers with it.
     void CancelAndWait();
-    // A request has not been delivered yet.
+    // The newest request has not been delivered yet.
     bool Busy() const { return m_delivered != m_requested; }
 
 Q_SIGNALS:
     void Ready(const CurveOutline& outline);
 
 private:
-    void Work();
+    using Computation = Job<std::optional<CurveOutline>>;
+    void StartPending();
+    void Finished(uint64_t generation, const std::optional<CurveOutline>& outline);
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    bool m_computing = false;
+    std::unique_ptr<Computation> m_job;
     std::optional<OutlineSettings> m_pending;
-    uint64_t m_pendingGeneration = 0;
-    bool m_stopping = false;
-    // The newest generation; older computations stop at their next turn.
-    std::atomic<uint64_t> m_latest{0};
-    uint64_t m_requested = 0; // interface thread only
+    bool m_startQueued = false;
+    uint64_t m_requested = 0;
     uint64_t m_delivered = 0;
-    std::thread m_thread;
 };

@@ -4,6 +4,7 @@
 
 #include "core/PixelOffsets.h"
 #include "core/VectorUnit.h"
+#include "platform/Job.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,6 @@
 
 #if defined(__linux__)
 #include <pthread.h>
-#include <sched.h>
 #endif
 
 namespace {
@@ -259,13 +259,7 @@ int TurnOffsetRing::WorkersForRun()
     if (fixed >= 0)
         return fixed;
     // The plotting thread keeps one core; the rest may compute ahead.
-    int cores = static_cast<int>(std::thread::hardware_concurrency());
-#if defined(__linux__)
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = CPU_COUNT(&allowed);
-#endif
-    return std::clamp(cores - 1, 0, kMaxWorkers);
+    return std::clamp(UsableCpus() - 1, 0, kMaxWorkers);
 }
 
 void TurnOffsetRing::SetWorkersForRun(int workers)

@@ -361,17 +361,14 @@ void frmColors::cmdApply_Click()
     const OleColor colour = m_picColor.BackColor();
     target->SetBackColor(colour);
     frmMain& main = MainForm();
-    if (target != &main.PicBGrColor()) {
-        main.DrawingChanged();
+    if (target != &main.PicBGrColor())
         return;
-    }
     // The undo snapshot keeps the drawing and its old background.
     main.TakeSnapshot(main.Picture1());
     main.Pic().SetBackColor(colour);
     main.Pic1().SetBackColor(colour);
     main.ShadowOf(main.Pic1()).SetBackColor(colour);
     App().IsModified = kTrue;
-    main.DrawingChanged();
 }
 
 void frmColors::Pallet_MouseDown(int, int, float x, float y)

@@ -117,7 +117,6 @@ void frmCustomPos::cmdOK_Click()
     App().CenterX = FieldLimits::CenterPixels(centre.first);
     App().CenterY = FieldLimits::CenterPixels(centre.second);
     MainForm().frmMain_Paint();
-    MainForm().DrawingChanged();
     accept();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/OleColor.h"
 #include "core/AppState.h"
+#include "core/DrawingChanges.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CommonDialog.h"
 
@@ -26,8 +27,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kWatchMilliseconds = 250;
 
 enum Column { kR, kSmallR, kD, kLevel, kWidth, kColour, kPoints, kShown, kColumns };
 
@@ -96,8 +95,8 @@ frmRuns::frmRuns(QWidget* owner)
     lstRuns->installEventFilter(this);
     if (MainFormExists())
         connect(&MainForm(), &frmMain::EditingChanged, this, &frmRuns::UpdateButtons);
-    m_watch.setInterval(kWatchMilliseconds);
-    connect(&m_watch, &QTimer::timeout, this, &frmRuns::Refresh);
+    // Queued: a command that changes the canvas has finished with it by then.
+    connect(&Changes(), &DrawingChanges::Changed, this, &frmRuns::Refresh, Qt::QueuedConnection);
     Refresh();
 }
 
@@ -258,8 +257,6 @@ void frmRuns::cmdUse_Click()
     main.Text1->setText(QString::number(run.penWidth));
     App().CenterX = run.centreX;
     App().CenterY = run.centreY;
-    // The centre has no change signal: the outline is told, so that it shows the run at once.
-    main.UpdateOutline();
 }
 
 void frmRuns::cmdClose_Click()
@@ -404,13 +401,6 @@ void frmRuns::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     Refresh();
-    m_watch.start();
-}
-
-void frmRuns::hideEvent(QHideEvent* event)
-{
-    m_watch.stop();
-    QWidget::hideEvent(event);
 }
 
 void frmRuns::keyPressEvent(QKeyEvent* event)

@@ -6,7 +6,6 @@
 #include "document/DrawingEdit.h"
 #include "platform/OleColor.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -70,7 +69,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -86,9 +84,6 @@ private:
     bool m_filled = false;
     // Shadow indices to choose when the list is filled next; otherwise the choice stays.
     std::optional<std::vector<std::size_t>> m_choose;
-    // The shadow has no signals: a look at its revision keeps the list current,
-    // whichever command changed the canvas.
-    QTimer m_watch;
 };
 
 // The one Runs window, created on first use and owned by the main window.

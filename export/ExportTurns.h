@@ -3,7 +3,7 @@
 #pragma once
 
 #include "export/VectorExport.h"
-#include "platform/ParallelFor.h"
+#include "platform/Job.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #include "export/PngBands.h"
 
-#include "platform/ParallelFor.h"
+#include "platform/Job.h"
 
 #include <QImage>
 #include <QtEndian>
@@ -97,7 +97,7 @@ void FilterRow(const uchar* row, const uchar* above, int length, QByteArray& out
 
 int BandRows(int height)
 {
-    const int threads = static_cast<int>(ExportThreads());
+    const int threads = UsableCpus();
     return std::max(16, (height + 4 * threads - 1) / (4 * threads));
 }
 

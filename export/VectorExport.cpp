@@ -116,18 +116,6 @@ QString WithSuffix(const QString& name, const Choice& choice)
     return name.endsWith(choice.suffix, Qt::CaseInsensitive) ? name : name + choice.suffix;
 }
 
-int Progress::Permille() const
-{
-    const qint64 total = m_total;
-    return total > 0 ? static_cast<int>(std::min<qint64>(m_done, total) * 1000 / total) : 0;
-}
-
-void Progress::Begin(qint64 total)
-{
-    m_done = 0;
-    m_total = total;
-}
-
 bool Export(const VectorShadow& shadow, const Choice& choice, const QString& path, QString* error, Progress* progress)
 {
     const QSize size = shadow.Size();

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "document/VectorShadow.h"
+#include "platform/Job.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
-
-#include <atomic>
 
 class QIODevice;
 
@@ -50,25 +49,7 @@ QString PenVertexText(float v);
 
 // What an export on another thread shares with the window that watches it. The work
 // is counted in turns; Cancel stops it at the next turn.
-class Progress
-{
-public:
-    void Cancel() { m_cancelled = true; }
-    bool Cancelled() const { return m_cancelled; }
-    // How far the work has come, 0 to 1000.
-    int Permille() const;
-
-    void Begin(qint64 total);
-    void Step() { ++m_done; }
-    // The steps taken and the steps the work was begun with.
-    qint64 Done() const { return m_done; }
-    qint64 Total() const { return m_total; }
-
-private:
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<qint64> m_done{0};
-    std::atomic<qint64> m_total{0};
-};
+using Progress = JobProgress;
 
 // The whole document as SVG 1.1, its turns formatted over the cores. False when
 // cancelled or when the device fails.

@@ -5,6 +5,7 @@
 
 #include "canvas/PictureBox.h"
 #include "core/AppState.h"
+#include "core/DrawingChanges.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/ColorButton.h"
@@ -153,6 +154,8 @@ frmMain::frmMain()
     BuildMenus();
     BuildToolbar();
     ConnectHandlers();
+    // After the Change handlers: the state they set is in place when it is announced.
+    ConnectChanges();
     ConnectCanvas();
     ConnectShadow();
     ConnectRebuild();
@@ -378,6 +381,27 @@ float frmMain::ScaleX(float value, int16_t fromMode, int16_t toMode)
 float frmMain::ScaleY(float value, int16_t fromMode, int16_t toMode)
 {
     return MeasurementUnits::Convert(value, fromMode, toMode, Axis::Vertical);
+}
+
+void frmMain::ConnectChanges()
+{
+    DrawingChanges& changes = Changes();
+    const auto announce = [&changes] { changes.Announce(); };
+    // The radii, the offset and the graphic level; the pen's width.
+    for (QScrollBar* bar : {HScroll1, HScroll2, HScroll3, HScroll4})
+        connect(bar, &QScrollBar::valueChanged, &changes, announce);
+    connect(Text1, &QLineEdit::textChanged, &changes, announce);
+    // The colours, and the canvas: its size, its picture and the runs on it. A run's
+    // turns are one change, announced when it ends.
+    connect(&m_PicPenColor, &PictureSurface::Changed, &changes, announce);
+    connect(&m_PicBGrColor, &PictureSurface::Changed, &changes, announce);
+    connect(&m_Pic1, &PictureSurface::GeometryChanged, &changes, announce);
+    connect(&m_Pic1, &PictureSurface::Changed, &changes, [this, announce] {
+        if (!m_runDrawing)
+            announce();
+    });
+    // The caption names the file, which every change may come with.
+    connect(&changes, &DrawingChanges::Changed, this, &frmMain::SetCaption);
 }
 
 void frmMain::SetCaption()

@@ -154,7 +154,8 @@ public:
     // Rebuilds the canvas from a document and sets the controls as it says; false,
     // changing nothing, when its canvas cannot be made.
     bool OpenDocument(const DrawingDocument& document);
-    // Called after every change to the drawing or its settings; the recovery file follows.
+    // Follows every change to the drawing or its settings: the recovery file is written
+    // once the burst is over.
     void DrawingChanged();
     // At start-up: a drawing left by a copy that did not close is offered back; true
     // when it was restored.
@@ -271,6 +272,8 @@ private:
     void ConnectHandlers();
     void ConnectCanvas();
     void ConnectShadow();
+    // What the drawing's state is made of, announced whenever it changes.
+    void ConnectChanges();
     void ConnectRecovery();
     void WriteRecovery();
     // Accessible names and roles, and the keyboard's way through the window.

@@ -95,7 +95,7 @@ void frmMain::Pic_MouseDown(int button, int, float x, float y)
         app.NewPositionMode = kFalse;
         app.CenterX = ToNearest(ScaleX(x, m_Pic.ScaleMode(), MeasurementUnits::kPixels));
         app.CenterY = ToNearest(ScaleY(y, m_Pic.ScaleMode(), MeasurementUnits::kPixels));
-        DrawingChanged();
+        // The pointer no longer stands in for the centre.
         m_pointerCentre.reset();
         UpdateOutline();
     }
@@ -158,8 +158,6 @@ void frmMain::mnutoolsPositionCenter_Click()
     const int16_t mode = m_Pic.ScaleMode();
     App().CenterX = ToNearest(ScaleX(m_Pic.ScaleWidth() / 2, mode, MeasurementUnits::kPixels));
     App().CenterY = ToNearest(ScaleY(m_Pic.ScaleHeight() / 2, mode, MeasurementUnits::kPixels));
-    DrawingChanged();
-    UpdateOutline();
 }
 
 void frmMain::FollowPointerWithOutline(float x, float y)

@@ -10,6 +10,7 @@
 #include "canvas/ReportCommand.h"
 #include "canvas/mdlPrint.h"
 #include "core/AppState.h"
+#include "core/DrawingChanges.h"
 #include "core/ParameterRecord.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmAbout.h"
@@ -262,8 +263,9 @@ void frmMain::cmdStart_Click()
     m_Pic.SetScaleMode(PictureSurface::kScaleTwips);
     m_Pic1.SetScaleMode(PictureSurface::kScaleTwips);
     EnUndo(true);
-    DrawingChanged();
     ShowOutlineAfterRun();
+    // The turns were held back while the run drew them: together they are one change.
+    Changes().Announce();
 }
 
 void frmMain::cmdClear_Click()
@@ -276,7 +278,6 @@ void frmMain::cmdClear_Click()
     app.IsModified = kFalse;
     app.HistoryCount = 0;
     RedimHistory(0, false);
-    DrawingChanged();
 }
 
 // ---- Undo and redo
@@ -366,7 +367,6 @@ void frmMain::mnuEditUndo_Click()
     }
     EnUndo(false);
     EnRedo(true);
-    DrawingChanged();
 }
 
 void frmMain::mnuEditRedo_Click()
@@ -387,7 +387,6 @@ void frmMain::mnuEditRedo_Click()
     }
     EnUndo(true);
     EnRedo(false);
-    DrawingChanged();
 }
 
 // ---- Picture files
@@ -429,7 +428,6 @@ void frmMain::mnuFileNew_Click()
     app.HasFileName = kFalse;
     SetCaption();
     mnuToolsResize_Click();
-    DrawingChanged();
 }
 
 void frmMain::mnuLoad_Click()
@@ -488,7 +486,6 @@ bool frmMain::LoadPictureFile(const QString& path, QString* error)
     app.HistoryCount = 0;
     RedimHistory(0, false);
     SetCaption();
-    DrawingChanged();
     return true;
 }
 
@@ -513,7 +510,6 @@ bool frmMain::SaveDrawing()
         if (!SaveDocument(app.FileName))
             return false;
         app.IsModified = kFalse;
-        DrawingChanged();
         return true;
     }
     // A name taken over from a loaded JPEG or GIF must not receive bitmap bytes.
@@ -521,7 +517,6 @@ bool frmMain::SaveDrawing()
         if (!SaveCanvas(app.FileName))
             return false;
         app.IsModified = kFalse;
-        DrawingChanged();
         return true;
     }
     return SaveDrawingAs();
@@ -570,7 +565,6 @@ bool frmMain::SaveDrawingAs()
     app.FileName = name;
     SetCaption();
     app.HasFileName = kTrue;
-    DrawingChanged();
     return true;
 }
 
@@ -636,7 +630,6 @@ void frmMain::mnuToolsColors_Click()
 void frmMain::mnuToolsPositionCustom_Click()
 {
     ShowCustomPosDialog(this);
-    UpdateOutline();
 }
 
 void frmMain::mnuToolsResize_Click()

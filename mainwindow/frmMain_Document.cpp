@@ -5,6 +5,7 @@
 
 #include "document/DocumentFile.h"
 #include "core/AppState.h"
+#include "core/DrawingChanges.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "document/Recovery.h"
@@ -23,10 +24,7 @@ void frmMain::ConnectRecovery()
     m_recoveryWrite->setSingleShot(true);
     m_recoveryWrite->setInterval(0);
     connect(m_recoveryWrite, &QTimer::timeout, this, &frmMain::WriteRecovery);
-    for (QScrollBar* bar : {HScroll1, HScroll2, HScroll3, HScroll4})
-        connect(bar, &QScrollBar::valueChanged, this, &frmMain::DrawingChanged);
-    connect(Text1, &QLineEdit::textChanged, this, &frmMain::DrawingChanged);
-    connect(&m_Pic1, &PictureSurface::GeometryChanged, this, &frmMain::DrawingChanged);
+    connect(&Changes(), &DrawingChanges::Changed, this, &frmMain::DrawingChanged);
 }
 
 void frmMain::DrawingChanged()

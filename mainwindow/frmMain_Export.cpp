@@ -6,6 +6,7 @@
 #include "export/VectorExport.h"
 #include "core/AppState.h"
 #include "platform/CommonDialog.h"
+#include "platform/Job.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressDialog.h"
 
@@ -104,16 +105,20 @@ void frmMain::mnuFileExport_Click()
     const QString path = VectorExport::WithSuffix(dialog.FileName, choice);
     // The export works on a copy, so that the window may go on drawing meanwhile; the
     // copy is small and shares the picture's pixels.
-    const VectorShadow shadow = m_shadow.Visible();
-    VectorExport::Progress progress;
-    QString why;
-    bool exported = false;
-    m_cancelExport = [&progress] { progress.Cancel(); };
+    struct Outcome {
+        bool exported = false;
+        QString why;
+    };
+    Job<Outcome> job([shadow = m_shadow.Visible(), choice, path](JobProgress& progress) {
+        Outcome outcome;
+        outcome.exported = VectorExport::Export(shadow, choice, path, &outcome.why, &progress);
+        return outcome;
+    });
+    m_cancelExport = [&job] { job.Cancel(); };
     const QPointer<frmMain> alive(this);
-    ProgressDialog::Run(this,
-                        {QStringLiteral("Exporting \"%1\"...").arg(QFileInfo(path).fileName()),
-                         [&progress] { return progress.Permille(); }, [&progress] { progress.Cancel(); }},
-                        [&] { exported = VectorExport::Export(shadow, choice, path, &why, &progress); });
+    ProgressDialog::Run(this, QStringLiteral("Exporting \"%1\"...").arg(QFileInfo(path).fileName()), job.Progress(),
+                        QFuture<void>(job.Future()));
+    const Outcome outcome = job.Result();
     if (!alive)
         return;
     m_cancelExport = {};
@@ -122,7 +127,7 @@ void frmMain::mnuFileExport_Click()
         close();
         return;
     }
-    if (!exported && !progress.Cancelled())
-        MessageBox::Show(QStringLiteral("The drawing could not be exported to \"%1\".\n%2").arg(path, why),
+    if (!outcome.exported && !job.Cancelled())
+        MessageBox::Show(QStringLiteral("The drawing could not be exported to \"%1\".\n%2").arg(path, outcome.why),
                          MessageBox::kOkOnly | MessageBox::kCritical | MessageBox::kSystemModal);
 }

@@ -6,10 +6,10 @@
 #include "platform/OleColor.h"
 #include "canvas/PictureBox.h"
 #include "core/AppState.h"
+#include "core/DrawingChanges.h"
 #include "platform/UserChoices.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QScrollBar>
 
 void frmMain::ConnectOutline()
@@ -18,14 +18,10 @@ void frmMain::ConnectOutline()
     connect(m_outline.get(), &OutlineComputer::Ready, this, &frmMain::ShowOutline);
     mnuToolsShowOutline->setChecked(UserChoices::ShowOutline());
     connect(mnuToolsShowOutline, &QAction::triggered, this, &frmMain::mnuToolsShowOutline_Click);
-    // After the Change handlers, which were connected first: the graphic level is set by then.
-    for (QScrollBar* bar : {HScroll1, HScroll2, HScroll3, HScroll4})
-        connect(bar, &QScrollBar::valueChanged, this, &frmMain::UpdateOutline);
-    connect(Text1, &QLineEdit::textChanged, this, &frmMain::UpdateOutline);
-    // Resizes, loaded pictures, and the colours the outline must stand apart from.
+    // Every setting it depends on is part of the drawing's state, the pointer excepted.
+    connect(&Changes(), &DrawingChanges::Changed, this, &frmMain::UpdateOutline);
+    // The visible canvas it covers, which follows the backing copy's size a step behind.
     connect(&m_Pic, &PictureSurface::GeometryChanged, this, &frmMain::UpdateOutline);
-    connect(&m_Pic, &PictureSurface::Changed, this, &frmMain::UpdateOutline);
-    connect(&m_PicPenColor, &PictureSurface::Changed, this, &frmMain::UpdateOutline);
     connect(PicBox, &PictureBox::MouseLeave, this, [this] {
         m_pointerCentre.reset();
         UpdateOutline();
@@ -41,8 +37,8 @@ OutlineSettings frmMain::CurrentOutlineSettings() const
     s.innerOffset = static_cast<int16_t>(HScroll4->value());
     s.graphicLevel = app.GraphicLevel;
     s.penWidth = m_Pic.DrawWidth();
-    s.centreX = m_pointerCentre ? m_pointerCentre->x() : app.CenterX;
-    s.centreY = m_pointerCentre ? m_pointerCentre->y() : app.CenterY;
+    s.centreX = m_pointerCentre ? m_pointerCentre->x() : int32_t{app.CenterX};
+    s.centreY = m_pointerCentre ? m_pointerCentre->y() : int32_t{app.CenterY};
     s.canvasWidth = m_Pic.InnerWidthPixels();
     s.canvasHeight = m_Pic.InnerHeightPixels();
     s.colour = OutlineColour(m_PicPenColor.BackColor(), m_Pic1.BackColor());

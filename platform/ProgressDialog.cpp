@@ -2,13 +2,13 @@
 // Copyright The Tesmar Gyrano authors
 #include "platform/ProgressDialog.h"
 
+#include "platform/Job.h"
+
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QThread>
 #include <QTimer>
-
-#include <memory>
 
 namespace ProgressDialog {
 
@@ -27,23 +27,24 @@ constexpr int kScriptedUpdateMs = 1;
 constexpr int kShowAfterMs = 400;
 } // namespace
 
-void Run(QWidget* parent, const Watch& watch, const std::function<void()>& job)
+void Run(QWidget* parent, const QString& label, JobProgress& progress, const QFuture<void>& ended)
 {
     QEventLoop loop;
-    const std::unique_ptr<QThread> thread(QThread::create(job));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(ended);
 
     const Responder responder = CurrentResponder();
     bool cancelled = false;
     const auto cancel = [&] {
         if (!cancelled)
-            watch.cancel();
+            progress.Cancel();
         cancelled = true;
     };
     // The parent may close and take the dialog with it while the job ends.
     QPointer<QProgressDialog> dialog;
     if (!responder) {
-        dialog = new QProgressDialog(watch.label, QStringLiteral("Cancel"), 0, 1000, parent);
+        dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 1000, parent);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);
@@ -56,7 +57,7 @@ void Run(QWidget* parent, const Watch& watch, const std::function<void()>& job)
     QTimer timer;
     timer.setInterval(responder ? kScriptedUpdateMs : kUpdateMs);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        const int permille = watch.permille();
+        const int permille = progress.Permille();
         if (responder) {
             if (!cancelled && responder(permille))
                 cancel();
@@ -64,10 +65,9 @@ void Run(QWidget* parent, const Watch& watch, const std::function<void()>& job)
             dialog->setValue(permille);
         }
     });
-    thread->start();
     timer.start();
-    loop.exec();
-    thread->wait();
+    if (!ended.isFinished())
+        loop.exec();
     delete dialog.data();
 }
 

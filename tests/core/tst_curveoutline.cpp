@@ -38,6 +38,7 @@ private Q_SLOTS:
     void workersChangeNoPixel();
     void abandonedBetweenTurns();
     void newestRequestIsTheOneDelivered();
+    void continuousInputIsNeverStarved();
     void colourStandsApart_data();
     void colourStandsApart();
 };
@@ -100,6 +101,40 @@ void TestCurveOutline::newestRequestIsTheOneDelivered()
     QVERIFY(!computer.Busy());
     QTest::qWait(300);
     QCOMPARE(ready.count(), 1);
+}
+
+void TestCurveOutline::continuousInputIsNeverStarved()
+{
+    OutlineComputer computer;
+    QList<CurveOutline> delivered;
+    connect(&computer, &OutlineComputer::Ready, this, [&](const CurveOutline& o) { delivered << o; });
+    // A bar dragged on and on: one change per event, each while an outline is computed.
+    QList<OutlineSettings> passed;
+    OutlineSettings s = Largest();
+    for (int step = 0; step < 60; ++step) {
+        s.innerOffset = static_cast<int16_t>(30 - step % 31);
+        s.centreX = 400 + step;
+        passed << s;
+        computer.Request(s);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!computer.Busy(), 60000);
+    // Something was shown before the input stopped, and the last shown is the final settings.
+    QVERIFY2(delivered.size() >= 2, qPrintable(QString::number(delivered.size())));
+    QCOMPARE(delivered.last().settings, passed.last());
+    // Each shown is the exact outline of settings passed through, in the order they came.
+    qsizetype from = 0;
+    for (const CurveOutline& o : delivered) {
+        qsizetype at = from;
+        while (at < passed.size() && passed[at] != o.settings)
+            ++at;
+        QVERIFY(at < passed.size());
+        from = at + 1;
+        const auto exact = ComputeOutline(o.settings, {});
+        QVERIFY(exact);
+        QCOMPARE(o.origin, exact->origin);
+        QCOMPARE(o.image, exact->image);
+    }
 }
 
 void TestCurveOutline::colourStandsApart_data()

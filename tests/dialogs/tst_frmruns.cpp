@@ -123,12 +123,13 @@ void TestRuns::listsTheCanvasRunsNewestFirst()
     Apply(f, {60, -24, 12, 14, 3, 255, 150, 100});
     Start(f);
     // The list follows the canvas by itself.
-    QTRY_COMPARE(w.lstRuns->topLevelItemCount(), 2);
     const QStringList newest{"60", "-24", "12", "3", "3", "#FF0000", "1030", "Yes"};
     const QStringList oldest{"50", "25", "10", "1", "1", "#000000", "1440", "Yes"};
-    QCOMPARE(Row(w, 0), newest);
+    QTRY_COMPARE(Row(w, 0), newest);
+    QCOMPARE(w.lstRuns->topLevelItemCount(), 2);
     QCOMPARE(Row(w, 1), oldest);
-    QCOMPARE(w.lstRuns->currentItem(), w.lstRuns->topLevelItem(0));
+    // The list showed the first run while it was drawn, and the choice stayed on it.
+    QCOMPARE(w.lstRuns->currentItem(), w.lstRuns->topLevelItem(1));
     QVERIFY(!w.lstRuns->topLevelItem(0)->icon(5).isNull());
 
     // What Undo takes away is not listed; Redo brings it back.

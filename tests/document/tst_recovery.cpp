@@ -78,6 +78,34 @@ Steps ScenarioSteps(const QString& name, const QString& folder)
             f.HScroll3->setValue(-32);
             s.Run(f);
         };
+    if (name == QLatin1String("a run used again from the Runs window"))
+        return [=](frmMain& f, Scene& s) {
+            // Two runs apart only in what the Runs window sets without a control of its own.
+            quick(f);
+            App().CenterX = 150;
+            App().CenterY = 110;
+            f.PicPenColor().SetBackColor(0x3366CC);
+            s.Run(f);
+            App().CenterX = 300;
+            App().CenterY = 160;
+            f.PicPenColor().SetBackColor(0x22AA22);
+            s.Run(f);
+            // Back to the event loop, as before any command: the second run is written.
+            QCoreApplication::processEvents();
+            Scene::UseRun(f, 1);
+        };
+    if (name == QLatin1String("centre moved by a click"))
+        return [=](frmMain& f, Scene& s) {
+            quick(f);
+            s.Run(f);
+            Scene::ClickCentre(f, QPoint(102, 62));
+        };
+    if (name == QLatin1String("a new pen colour"))
+        return [=](frmMain& f, Scene& s) {
+            quick(f);
+            s.Run(f);
+            Scene::PenColour(f, 0x0080FF);
+        };
     if (name == QLatin1String("killed half-way through a run"))
         return [=](frmMain& f, Scene& s) {
             f.HScroll1->setValue(16);
@@ -119,7 +147,7 @@ int RunProgram(int argc, char** argv)
     frmMain& f = fixture.StartUp({}, {answer});
     for (const MessageBox::Request& box : fixture.boxes)
         std::printf("asked: %s\n", qPrintable(box.prompt));
-    std::printf("modified: %d\n", App().IsModified);
+    std::printf("modified: %d\n", static_cast<int>(App().IsModified));
     std::printf("title: %s\n", qPrintable(f.windowTitle()));
     std::fflush(stdout);
     fixture.boxes.clear();
@@ -373,7 +401,8 @@ void TestRecovery::killedAndRecovered_data()
 {
     QTest::addColumn<QString>("scenario");
     for (const char* name : {"one run", "pen runs, colours, background", "picture cropped and grown, then undo",
-                             "clear, then a run", "saved as a document, then drawn on"})
+                             "clear, then a run", "saved as a document, then drawn on",
+                             "a run used again from the Runs window", "centre moved by a click", "a new pen colour"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -4,14 +4,17 @@
 
 #include "MainWindowFixture.h"
 
+#include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"
 #include "dialogs/frmColors.h"
 #include "dialogs/frmResize.h"
+#include "dialogs/frmRuns.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -70,6 +73,31 @@ struct Scene {
         ColorsForm().GetColors(colour);
         ColorsForm().cmdApply_Click();
         f.BtnEnh3_Click();
+    }
+
+    static void PenColour(frmMain& f, OleColor colour)
+    {
+        f.BtnEnh3_Click();
+        ColorsForm().GetColors(colour);
+        ColorsForm().cmdApply_Click();
+    }
+
+    // New position, then a click on the canvas at a point of the widget.
+    static void ClickCentre(frmMain& f, const QPoint& at)
+    {
+        f.mnuToolsPositionNew->trigger();
+        QTest::mouseClick(f.PicBox, Qt::LeftButton, {}, at);
+    }
+
+    // Use in the Runs window on the run at a row of its list, newest first.
+    static void UseRun(frmMain& f, int row)
+    {
+        f.mnuToolsRuns->trigger();
+        frmRuns& runs = RunsForm();
+        runs.Refresh();
+        runs.lstRuns->setCurrentItem(runs.lstRuns->topLevelItem(row));
+        QTest::mouseClick(runs.cmdUse, Qt::LeftButton);
+        runs.close();
     }
 
     void LoadPicture(frmMain& f)

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Copyright The Tesmar Gyrano authors
+#include "platform/Job.h"
+
+#include "platform/Logging.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+int UsableCpus()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    qCWarning(lcJobs) << "The CPUs this process may use are unknown; counting the machine's.";
+#endif
+    return std::max(1, QThread::idealThreadCount());
+}
+
+int JobProgress::Permille() const
+{
+    const qint64 total = m_total;
+    return total > 0 ? static_cast<int>(std::min<qint64>(m_done, total) * 1000 / total) : 0;
+}
+
+void JobProgress::Begin(qint64 total)
+{
+    m_done = 0;
+    m_total = total;
+}
+
+namespace Jobs {
+
+QThreadPool& Pool()
+{
+    // Never destroyed: Qt counts a pool thread that failed to start as busy for ever, and
+    // destroying the pool would wait for it. Idle threads end with the process.
+    static QThreadPool* const pool = new QThreadPool;
+    // The mask may change while the program runs (taskset, a cgroup's cpuset).
+    const int cpus = UsableCpus();
+    if (pool->maxThreadCount() != cpus)
+        pool->setMaxThreadCount(cpus);
+    return *pool;
+}
+
+std::size_t ThreadsFor(std::size_t count)
+{
+    return std::min(static_cast<std::size_t>(UsableCpus()), count);
+}
+
+namespace {
+
+// What the threads of one Spread share. It outlives the call: a helper the pool starts
+// late, after the caller has returned, finds it closed and leaves.
+struct Spreading {
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    const std::function<bool()>* stop = nullptr;
+    const std::function<void(std::size_t)>* work = nullptr;
+    std::mutex mutex;
+    std::condition_variable idle;
+    int busy = 0;
+    bool closed = false;
+
+    void Loop()
+    {
+        for (std::size_t i; (i = next++) < count && !(*stop)();)
+            (*work)(i);
+    }
+};
+
+} // namespace
+
+void Spread(std::size_t count, const std::function<bool()>& stop, const std::function<void(std::size_t)>& work,
+            QThreadPool& pool)
+{
+    if (count == 0)
+        return;
+    auto shared = std::make_shared<Spreading>();
+    shared->count = count;
+    shared->stop = &stop;
+    shared->work = &work;
+    const std::size_t threads
+        = std::min(ThreadsFor(count), static_cast<std::size_t>(std::max(1, pool.maxThreadCount())));
+    // Queued rather than tried: a thread still leaving the last spread joins this one a
+    // moment later. One that comes after the work has ended finds it closed.
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.start([shared] {
+            {
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                if (shared->closed)
+                    return;
+                ++shared->busy;
+            }
+            shared->Loop();
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            if (--shared->busy == 0)
+                shared->idle.notify_all();
+        });
+    shared->Loop();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->closed = true;
+    shared->idle.wait(lock, [&] { return shared->busy == 0; });
+}
+
+bool Thread::Start(std::function<void()> body)
+{
+    Wait();
+    struct Once {
+        std::function<void()> body;
+        std::atomic<bool> taken{false};
+        void Run()
+        {
+            if (!taken.exchange(true))
+                body();
+        }
+    };
+    auto once = std::make_shared<Once>();
+    once->body = std::move(body);
+    m_thread.reset(QThread::create([once] { once->Run(); }));
+    m_thread->start();
+    // A thread that could not be created is neither running nor finished. One that is
+    // just finishing looks the same for a moment, but it has taken the body already.
+    if (m_thread->isRunning() || m_thread->isFinished() || once->taken)
+        return true;
+    qCWarning(lcJobs) << "No thread could be started for a job; it runs on the calling thread.";
+    once->Run();
+    return false;
+}
+
+void Thread::Wait()
+{
+    if (m_thread)
+        m_thread->wait();
+}
+
+} // namespace Jobs
