@@ -147,7 +147,26 @@ std::optional<CurveOutline> ComputeOutline(const OutlineSettings& s, const std::
 
 OutlineComputer::OutlineComputer(QObject* parent)
     : QObject(parent)
-{}
+{
+    // Queued: delivered on this object's thread, and dropped with the object. The result
+    // itself goes through m_mutex, so nothing but the wake-up crosses the event queue.
+    connect(this, &OutlineComputer::ResultWaiting, this, &OutlineComputer::Deliver, Qt::QueuedConnection);
+}
+
+void OutlineComputer::Deliver()
+{
+    std::optional<CurveOutline> result;
+    uint64_t generation = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        result.swap(m_result);
+        generation = m_resultGeneration;
+    }
+    if (!result || generation != m_requested)
+        return;
+    m_delivered = generation;
+    Q_EMIT Ready(*result);
+}
 
 OutlineComputer::~OutlineComputer()
 {
@@ -209,19 +228,12 @@ void OutlineComputer::Work()
         lock.unlock();
         std::optional<CurveOutline> outline
             = ComputeOutline(settings, [this, generation] { return m_latest.load() != generation; });
-        if (outline && m_latest.load() == generation) {
-            // Delivered through this object's event queue, so it dies with the object.
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, result = std::move(*outline)] {
-                    if (generation != m_requested)
-                        return;
-                    m_delivered = generation;
-                    Q_EMIT Ready(result);
-                },
-                Qt::QueuedConnection);
-        }
         lock.lock();
+        if (outline && m_latest.load() == generation) {
+            m_result = std::move(outline);
+            m_resultGeneration = generation;
+            Q_EMIT ResultWaiting();
+        }
         m_computing = false;
         m_idle.notify_all();
     }

@@ -74,9 +74,12 @@ public:
 
 Q_SIGNALS:
     void Ready(const CurveOutline& outline);
+    // From the worker: a result waits in m_result.
+    void ResultWaiting();
 
 private:
     void Work();
+    void Deliver();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -84,6 +87,9 @@ private:
     bool m_computing = false;
     std::optional<OutlineSettings> m_pending;
     uint64_t m_pendingGeneration = 0;
+    // The newest finished outline and its generation, handed over under m_mutex.
+    std::optional<CurveOutline> m_result;
+    uint64_t m_resultGeneration = 0;
     bool m_stopping = false;
     // The newest generation; older computations stop at their next turn.
     std::atomic<uint64_t> m_latest{0};

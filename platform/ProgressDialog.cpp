@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace ProgressDialog {
@@ -30,7 +31,13 @@ constexpr int kShowAfterMs = 400;
 void Run(QWidget* parent, const Watch& watch, const std::function<void()>& job)
 {
     QEventLoop loop;
-    const std::unique_ptr<QThread> thread(QThread::create(job));
+    // What the job wrote is read after it ends: this flag hands it over with an order
+    // of its own, beside the one QThread::wait gives.
+    std::atomic<bool> ended{false};
+    const std::unique_ptr<QThread> thread(QThread::create([&job, &ended] {
+        job();
+        ended.store(true, std::memory_order_release);
+    }));
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
 
     const Responder responder = CurrentResponder();
@@ -68,6 +75,8 @@ void Run(QWidget* parent, const Watch& watch, const std::function<void()>& job)
     timer.start();
     loop.exec();
     thread->wait();
+    while (!ended.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
     delete dialog.data();
 }
 
