@@ -28,7 +28,7 @@ constexpr int kMaxPenWidth = 32;
 constexpr int32_t kMaxCentre = 1 << 20;
 
 // The underlay as the document embeds it, PNG bytes; made once per picture by callers
-// that write often, which may choose speed over size.
+// that write often, which may choose speed over size. Empty when it cannot be encoded.
 QByteArray UnderlayPng(const QImage& underlay, bool fast = false);
 
 struct WriteOptions {
@@ -39,11 +39,14 @@ struct WriteOptions {
     // For recovery only: the underlay is this PNG file beside the document, not embedded.
     QString underlayFile;
 };
+// Empty when the underlay cannot be encoded: never a document without its picture.
 QByteArray Write(const DrawingDocument& document, const WriteOptions& options = {});
 
 struct ReadOptions {
     // Where an underlay kept in a file of its own may be read; empty refuses such files.
     QString folder;
+    // When given, set if the picture decoder was stopped by its time limit.
+    bool* decoderOutOfTime = nullptr;
 };
 // Null, with *error set, for anything that is not a well-formed document within the limits.
 std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error = nullptr, const ReadOptions& options = {});

@@ -3,6 +3,7 @@
 #include "export/VectorExport.h"
 
 #include "canvas/FileWrite.h"
+#include "platform/Logging.h"
 #include "platform/ParallelFor.h"
 #include "export/PngBands.h"
 
@@ -93,7 +94,10 @@ QString PngDataUri(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!image.save(&buffer, "PNG")) {
+        qCWarning(lcExport) << "The picture under the drawing cannot be encoded as PNG";
+        return QString();
+    }
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
 }
 
@@ -711,7 +715,10 @@ bool WriteSvg(const VectorShadow& shadow, QIODevice& device, Progress* progress)
         WriteBox(xml, QStringLiteral("image"), QStringLiteral("picture"), 0, 0, picture.size());
         xml.writeAttribute(QStringLiteral("preserveAspectRatio"), QStringLiteral("none"));
         xml.writeAttribute(QStringLiteral("image-rendering"), QStringLiteral("optimizeSpeed"));
-        xml.writeAttribute(QStringLiteral("xlink:href"), PngDataUri(picture));
+        const QString uri = PngDataUri(picture);
+        if (uri.isEmpty())
+            return false;
+        xml.writeAttribute(QStringLiteral("xlink:href"), uri);
     }
 
     for (OleColor colour : PenColours(shadow)) {
@@ -841,7 +848,10 @@ bool WritePdf(const VectorShadow& shadow, QIODevice& device, Progress* progress)
     } else if (ok) {
         ok = pdf.Object(kImage, "null");
     }
-    ok = ok && pdf.Stream(kHead, Deflate(head));
+    const QByteArray packedHead = ok ? Deflate(head) : QByteArray();
+    if (ok && packedHead.isEmpty())
+        qCWarning(lcExport) << "The PDF's first content stream cannot be compressed";
+    ok = ok && !packedHead.isEmpty() && pdf.Stream(kHead, packedHead);
     for (std::size_t i = 0; ok && i < packed.size(); ++i) {
         ok = pdf.Stream(firstTurn + static_cast<int>(i), packed[i]);
         packed[i] = QByteArray();

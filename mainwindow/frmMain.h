@@ -239,6 +239,9 @@ private:
     void ConnectShadow();
     void ConnectRecovery();
     void WriteRecovery();
+    // A recovery file that could not be read: kept, and the user told where and why.
+    void KeepUnreadRecovery(const QString& changed, const QString& why, bool tryAgain);
+    bool m_toldRecoveryWrite = false;
     // Accessible names and roles, and the keyboard's way through the window.
     void SetAccessibleNames();
     void SetKeyboardOrder();

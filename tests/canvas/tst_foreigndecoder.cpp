@@ -95,14 +95,7 @@ private:
     // A stand-in helper: a shell script that does what the test needs.
     QString Script(const QByteArray& body)
     {
-        const QString path = dir.filePath(QStringLiteral("helper%1").arg(++scripts));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
+        return WriteScript(dir.filePath(QStringLiteral("helper%1").arg(++scripts)), body);
     }
 
     QTemporaryDir dir;
@@ -115,7 +108,8 @@ void TestForeignDecoder::helperGoneWrong_data()
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("outcome");
     const int failed = int(Outcome::Failed);
-    QTest::newRow("hangs") << QByteArray("exec sleep 60") << failed;
+    // The one row that meets the wall-clock limit, set small for it.
+    QTest::newRow("hangs") << QByteArray("exec sleep 60") << int(Outcome::TimedOut);
     QTest::newRow("crashes") << QByteArray("kill -SEGV $$") << failed;
     QTest::newRow("is killed") << QByteArray("kill -KILL $$") << failed;
     QTest::newRow("fails") << QByteArray("cat >/dev/null; exit 3") << failed;
@@ -140,9 +134,11 @@ void TestForeignDecoder::helperGoneWrong()
     QFETCH(int, outcome);
     const QString path = script.isEmpty() ? dir.filePath(QStringLiteral("nothing here")) : Script(script);
     ForeignDecoder::SetHelperPath(path);
+    ForeignDecoder::SetWallTimeoutMs(outcome == int(Outcome::TimedOut) ? 200 : kTestDecoderWallMs);
     QString error;
     Outcome got = Outcome::Decoded;
     const QImage image = ForeignDecoder::Decode(QByteArray(100000, 'x'), &error, &got);
+    ForeignDecoder::SetWallTimeoutMs(kTestDecoderWallMs);
     QCOMPARE(int(got), outcome);
     QCOMPARE(image.isNull(), got != Outcome::Decoded);
     if (got == Outcome::Decoded) {
