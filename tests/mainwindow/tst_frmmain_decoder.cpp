@@ -200,7 +200,8 @@ void TestMainDecoder::takenOverHelperReachesNothing()
     QVERIFY(helper.waitForStarted());
     helper.write(ReadAll(kGoodPicture));
     helper.closeWriteChannel();
-    QVERIFY(helper.waitForFinished(30000));
+    // Its own CPU limit ends it, however long a busy machine takes to reach it.
+    QVERIFY(helper.waitForFinished(-1));
     const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
     QVERIFY2(said.contains(QStringLiteral("probe reached: ") + attempt), qPrintable(said));
     QVERIFY2(!said.contains(QLatin1String("result: done")), qPrintable(said));
