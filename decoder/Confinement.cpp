@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -321,6 +323,19 @@ bool allowOnlyDecoding(bool files)
     return filter.Load();
 }
 
+// A layer the tests turn off, to show that each of the others holds by itself. Only the
+// helper built for those tests reads the switch; the program's own helper has none.
+bool layerOff(const char* layer)
+{
+#if defined(GYRANO_CONFINEMENT_SWITCHES)
+    const char* off = getenv("GYRANO_CONFINEMENT_OFF");
+    return off != nullptr && strstr(off, layer) != nullptr;
+#else
+    (void)layer;
+    return false;
+#endif
+}
+
 } // namespace
 
 namespace Confinement {
@@ -331,7 +346,8 @@ bool Enter()
     if (!closeInherited())
         return false;
     bool userNamespace = false;
-    const bool namespaces = ownNamespaces(&userNamespace);
+    // Without them, as where the system allows none.
+    const bool namespaces = !layerOff("namespaces") && ownNamespaces(&userNamespace);
     if (!tieToParent())
         return false;
     if (!namespaces)
@@ -355,7 +371,8 @@ bool Enter()
 
 bool Lock()
 {
-    const int abi = landlockAbi();
+    // Without it, as on a kernel that has none: the filter then refuses opening files.
+    const int abi = layerOff("landlock") ? 0 : landlockAbi();
     if (abi < 0)
         return false;
     const QByteArrayList readable = abi > 0 ? readablePaths() : QByteArrayList();

@@ -32,17 +32,28 @@ volatile quint64 g_canary = 0x5445534d4152;
 
 } // namespace
 
+// The program's own helper, or the one whose layers a configuration turns off.
+QString Helper()
+{
+    return qEnvironmentVariableIsSet("GYRANO_CONFINEMENT_OFF") ? QStringLiteral(GYRANO_LAYERS_HELPER_PATH)
+                                                                 : QStringLiteral(GYRANO_DECODER_PATH);
+}
+
 class TestMainDecoder : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { mdlConst::PrepareApplication(); }
+    void initTestCase()
+    {
+        mdlConst::PrepareApplication();
+        ForeignDecoder::SetHelperPath(Helper());
+    }
     void init() { QVERIFY(dir.isValid()); }
     void cleanup()
     {
         fixture.TearDown();
-        ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH));
+        ForeignDecoder::SetHelperPath(Helper());
     }
     void failedHelperChangesNothing_data();
     void failedHelperChangesNothing();
@@ -106,7 +117,7 @@ void TestMainDecoder::failedHelperChangesNothing()
     // The window goes on working: another run, then a picture the real helper draws.
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     QCOMPARE(App().HistoryCount, 2);
-    ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH));
+    ForeignDecoder::SetHelperPath(Helper());
     fixture.answers = {MessageBox::kNo};
     fixture.AnswerFile(kGoodPicture);
     f.mnuLoad->trigger();
@@ -120,47 +131,76 @@ void TestMainDecoder::failedHelperChangesNothing()
 // metafile library) tries one escape a row. Each attempt fails: the filter kills the
 // helper, the CPU limit ends it, or the call fails and the helper is still confined
 // when it says so. Then the same helper under the real Load leaves the window as it was.
+// The confinement's layers. The test runs in four configurations (all layers, without
+// namespaces, without Landlock, the filter alone), named by GYRANO_CONFINEMENT_OFF as the
+// helper built with that switch reads it. Closing inherited descriptors and the limits
+// are always on.
+enum Layer {
+    kNamespaces = 1, // PID, network and IPC namespaces
+    kLandlock = 2, // the read-only view of the files
+    kFilter = 4, // the system call filter
+    kLimits = 8, // CPU and resource limits, set before the filter
+    kDescriptors = 16, // every inherited descriptor closed at start
+};
+
+int LayersOn()
+{
+    const QByteArray off = qgetenv("GYRANO_CONFINEMENT_OFF");
+    return kFilter | kLimits | kDescriptors | (off.contains("namespaces") ? 0 : kNamespaces)
+           | (off.contains("landlock") ? 0 : kLandlock);
+}
+
 void TestMainDecoder::takenOverHelperReachesNothing_data()
 {
     QTest::addColumn<QString>("attempt");
-    for (const char* attempt : {"create a file",
-                                "write a file",
-                                "read a file",
-                                "append to .bashrc",
-                                "rename a file",
-                                "unlink a file",
-                                "write the program's memory",
-                                "read the program's memory",
-                                "write the program's memory directly",
-                                "copy the program's descriptors",
-                                "connect to a local socket",
-                                "open a network socket",
-                                "signal the program",
-                                "signal the parent",
-                                "signal everyone",
-                                "trace the program",
-                                "fork",
-                                "clone a process",
-                                "clone3 a process",
-                                "start a program",
-                                "leave the namespaces",
-                                "set up io_uring",
-                                "create a memfd",
-                                "map executable memory",
-                                "make memory executable",
-                                "raise the CPU limit",
-                                "disarm the CPU timer",
-                                "ignore the CPU signals",
-                                "block the CPU signals",
-                                "call through x32",
-                                "call through int 0x80",
-                                "use an inherited descriptor"})
-        QTest::newRow(attempt) << QString::fromLatin1(attempt);
+    QTest::addColumn<int>("layer"); // the layer meant to refuse it
+    const struct {
+        const char* attempt;
+        int layer;
+    } rows[] = {
+        {"create a file", kLandlock | kFilter},
+        {"write a file", kLandlock | kFilter},
+        {"read a file", kLandlock | kFilter},
+        {"append to .bashrc", kLandlock | kFilter},
+        {"rename a file", kLandlock | kFilter},
+        {"unlink a file", kLandlock | kFilter},
+        {"write the program's memory", kLandlock | kFilter},
+        {"read the program's memory", kLandlock | kFilter},
+        {"write the program's memory directly", kFilter},
+        {"copy the program's descriptors", kFilter},
+        {"connect to a local socket", kFilter},
+        {"open a network socket", kFilter},
+        {"signal the program", kFilter},
+        {"signal the parent", kFilter},
+        {"signal everyone", kFilter},
+        {"trace the program", kFilter},
+        {"fork", kFilter},
+        {"clone a process", kFilter},
+        {"clone3 a process", kFilter},
+        {"start a program", kFilter},
+        {"leave the namespaces", kFilter},
+        {"set up io_uring", kFilter},
+        {"create a memfd", kFilter},
+        {"map executable memory", kFilter},
+        {"make memory executable", kFilter},
+        {"raise the CPU limit", kLimits},
+        {"disarm the CPU timer", kFilter},
+        {"ignore the CPU signals", kFilter},
+        {"block the CPU signals", kLimits},
+        {"call through x32", kFilter},
+        {"call through int 0x80", kFilter},
+        {"use an inherited descriptor", kDescriptors},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.attempt) << QString::fromLatin1(row.attempt) << row.layer;
 }
 
 void TestMainDecoder::takenOverHelperReachesNothing()
 {
     QFETCH(QString, attempt);
+    QFETCH(int, layer);
+    if ((layer & LayersOn()) == 0)
+        QSKIP("the layer meant to refuse this is off in this configuration");
     QTemporaryDir home; // a fresh one a row: what one attempt left does not fail the next
     QVERIFY(home.isValid());
     // The user's files, a listening socket and a descriptor left open for children.
@@ -195,7 +235,7 @@ void TestMainDecoder::takenOverHelperReachesNothing()
 
     QProcess helper;
     helper.setProcessEnvironment(env);
-    helper.setProgram(QStringLiteral(GYRANO_DECODER_PATH));
+    helper.setProgram(ForeignDecoder::HelperPath());
     helper.start();
     QVERIFY(helper.waitForStarted());
     helper.write(ReadAll(kGoodPicture));
