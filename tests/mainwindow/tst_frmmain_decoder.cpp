@@ -18,8 +18,10 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -143,10 +145,28 @@ enum Layer {
     kDescriptors = 16, // every inherited descriptor closed at start
 };
 
+// Whether this system lets the helper make its namespaces, as the helper tries them.
+bool NamespacesPossible()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr int kFlags = CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC;
+        _exit((geteuid() == 0 && unshare(kFlags) == 0) || unshare(CLONE_NEWUSER | kFlags) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int LayersOn()
 {
+    static const bool possible = [] {
+        const bool yes = NamespacesPossible();
+        if (!yes)
+            qWarning("This system allows no namespaces: every configuration runs without them.");
+        return yes;
+    }();
     const QByteArray off = qgetenv("GYRANO_CONFINEMENT_OFF");
-    return kFilter | kLimits | kDescriptors | (off.contains("namespaces") ? 0 : kNamespaces)
+    return kFilter | kLimits | kDescriptors | (off.contains("namespaces") || !possible ? 0 : kNamespaces)
            | (off.contains("landlock") ? 0 : kLandlock);
 }
 
@@ -244,6 +264,10 @@ void TestMainDecoder::takenOverHelperReachesNothing()
     QVERIFY(helper.waitForFinished(-1));
     const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
     QVERIFY2(said.contains(QStringLiteral("probe reached: ") + attempt), qPrintable(said));
+    // The namespaces hold wherever they are on: nothing but the filter's rows show it.
+    const bool ownNamespace = (LayersOn() & kNamespaces) != 0;
+    QVERIFY2(said.contains(ownNamespace ? QLatin1String("own pid namespace: yes") : QLatin1String("own pid namespace: no")),
+             qPrintable(said));
     QVERIFY2(!said.contains(QLatin1String("result: done")), qPrintable(said));
     const bool ended = helper.exitStatus() == QProcess::CrashExit || helper.exitCode() == DecoderEntry::kCpuSpentExit;
     if (!ended) {
