@@ -14,12 +14,15 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -319,6 +322,28 @@ void TestForeignDecoder::confinementFailsClosed()
     }
 }
 
+// True once the helper is tied to its parent: it has forked into its namespaces, or,
+// without them, it has loaded its filter. Raw calls only: this runs in a forked child.
+static bool HelperTied(pid_t helper)
+{
+    const auto read = [](const char* path, char* text, size_t size) {
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const ssize_t got = ::read(fd, text, size - 1);
+        close(fd);
+        text[got > 0 ? got : 0] = '\0';
+        return got > 0;
+    };
+    char path[64];
+    char text[4096];
+    snprintf(path, sizeof path, "/proc/%d/task/%d/children", int(helper), int(helper));
+    if (read(path, text, sizeof text))
+        return true;
+    snprintf(path, sizeof path, "/proc/%d/status", int(helper));
+    return read(path, text, sizeof text) && strstr(text, "Seccomp:\t2") != nullptr;
+}
+
 // A program that ends while its helper waits for the picture takes the helper with it,
 // and whatever the helper started: when all of them have gone, nothing reads the pipe.
 void TestForeignDecoder::helperDiesWithTheProgram()
@@ -329,14 +354,17 @@ void TestForeignDecoder::helperDiesWithTheProgram()
     const pid_t program = fork();
     QVERIFY(program >= 0);
     if (program == 0) {
-        if (fork() == 0) {
+        const pid_t started = fork();
+        if (started == 0) {
             dup2(input[0], STDIN_FILENO);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             execl(helper.constData(), helper.constData(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        usleep(300000); // the helper is started and waits for its input
+        // Until the helper waits for its input, tied to this process.
+        while (started > 0 && !HelperTied(started) && waitpid(started, nullptr, WNOHANG) == 0)
+            sched_yield();
         _exit(0);
     }
     close(input[0]);
