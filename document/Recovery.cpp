@@ -37,8 +37,15 @@ RecoveryFile::~RecoveryFile() = default;
 bool RecoveryFile::Start(const QString& folder)
 {
     Finish();
-    if (!QDir().mkpath(folder))
+    const auto fail = [this, &folder](const char* why) {
+        m_startFailed = true;
+        m_folder = folder;
+        m_lastError = QCoreApplication::translate("RecoveryFile", why);
+        qCWarning(lcRecovery) << "No recovery file in" << folder << ":" << m_lastError;
         return false;
+    };
+    if (!QDir().mkpath(folder))
+        return fail("the folder cannot be made");
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     std::unique_ptr<QLockFile> free;
     int freeSlot = 0;
@@ -63,7 +70,7 @@ bool RecoveryFile::Start(const QString& folder)
     }
     if (!m_lock) {
         if (!free)
-            return false;
+            return fail("no file in it can be locked");
         m_lock = std::move(free);
         m_slot = freeSlot;
     }
@@ -250,6 +257,7 @@ void RecoveryFile::Finish()
     m_path.clear();
     m_folder.clear();
     m_slot = 0;
+    m_startFailed = false;
 }
 
 RecoveryFile& Recovery()

@@ -32,6 +32,8 @@ public:
     // copy that is gone. False, and inactive, when the folder cannot be made or used.
     bool Start(const QString& folder = StateFolder());
     bool Active() const { return m_lock != nullptr; }
+    // Start was asked and failed: the drawing has no recovery file, for LastError().
+    bool StartFailed() const { return m_startFailed; }
     QString Path() const { return m_path; }
 
     // A file left behind by a copy that is gone, now this copy's: when it last changed,
@@ -75,6 +77,7 @@ private:
     // The slot of an orphan left for the next start, held while this copy runs.
     std::unique_ptr<QLockFile> m_leftLock;
     QString m_lastError;
+    bool m_startFailed = false;
     QString m_folder;
     QString m_path;
     int m_slot = 0;

@@ -31,26 +31,35 @@ void frmMain::ConnectRecovery()
 
 void frmMain::DrawingChanged()
 {
-    if (Recovery().Active() && m_recoveryWrite != nullptr)
+    if ((Recovery().Active() || Recovery().StartFailed()) && m_recoveryWrite != nullptr)
         m_recoveryWrite->start();
 }
 
 void frmMain::WriteRecovery()
 {
-    if (!Recovery().Active())
+    if (!Recovery().Active()) {
+        if (Recovery().StartFailed() && App().IsModified != kFalse)
+            TellRecoveryFailed();
         return;
+    }
     // Saved, loaded or new: nothing would be lost, and nothing is offered after a crash.
     if (App().IsModified == kFalse) {
         Recovery().Discard();
         return;
     }
-    // Told once per session; the drawing goes on without its copy.
-    if (!Recovery().Write(CurrentDocument()) && !m_toldRecoveryWrite) {
-        m_toldRecoveryWrite = true;
-        MessageBox::Show(QStringLiteral("Tesmar Gyrano cannot keep a copy of the drawing in %1 for recovery after a crash: %2.")
-                             .arg(Recovery().Folder(), Recovery().LastError()),
-                         MessageBox::kOkOnly | MessageBox::kExclamation);
-    }
+    if (!Recovery().Write(CurrentDocument()))
+        TellRecoveryFailed();
+}
+
+void frmMain::TellRecoveryFailed()
+{
+    // Once per session; the drawing goes on without its copy.
+    if (m_toldRecoveryWrite)
+        return;
+    m_toldRecoveryWrite = true;
+    MessageBox::Show(QStringLiteral("Tesmar Gyrano cannot keep a copy of the drawing in %1 for recovery after a crash: %2.")
+                         .arg(Recovery().Folder(), Recovery().LastError()),
+                     MessageBox::kOkOnly | MessageBox::kExclamation);
 }
 
 DrawingDocument frmMain::CurrentDocument() const

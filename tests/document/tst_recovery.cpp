@@ -283,6 +283,7 @@ private Q_SLOTS:
     void everyPath();
     void savedDrawingLeavesNoFile_data();
     void savedDrawingLeavesNoFile();
+    void folderThatCannotBeMadeIsToldOnce();
     void realProgramKeepsTheDrawing_data();
     void realProgramKeepsTheDrawing();
 };
@@ -662,6 +663,34 @@ void TestRecovery::savedDrawingLeavesNoFile()
     f.mnuFileSaveAs->trigger();
     QVERIFY(QFile::exists(home.filePath(name)));
     QTRY_VERIFY(StateFiles(state).isEmpty());
+    fixture.TearDown();
+    Recovery().Finish();
+}
+
+// A state folder that cannot even be made: the first change says so, once, and the
+// drawing goes on.
+void TestRecovery::folderThatCannotBeMadeIsToldOnce()
+{
+    QTemporaryDir home;
+    const QString blocked = home.filePath(QStringLiteral("state"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = blocked + QStringLiteral("/tesmar-gyrano");
+    QVERIFY(!Recovery().Start(folder));
+    MainWindowFixture fixture;
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QTRY_COMPARE(fixture.boxes.size(), 1);
+    QCOMPARE(fixture.boxes.at(0).prompt,
+             QStringLiteral("Tesmar Gyrano cannot keep a copy of the drawing in %1 for recovery after a crash: the "
+                            "folder cannot be made.")
+                 .arg(folder));
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(App().HistoryCount, 2);
+    QCOMPARE(fixture.boxes.size(), 1);
     fixture.TearDown();
     Recovery().Finish();
 }
