@@ -3,11 +3,12 @@
 #   ./gyrano.sh run [FILE]  build the program and start it, opening FILE
 #   ./gyrano.sh test   build everything and run the whole test suite
 #   ./gyrano.sh test-asan  the same in build-asan/, under AddressSanitizer and UBSan
+#   ./gyrano.sh test-tsan  the same in build-tsan/, under ThreadSanitizer
 #   ./gyrano.sh fuzz-build  build the libFuzzer targets with clang in build-fuzz/ and run each over the seeds
 #   ./gyrano.sh package         build the Debian package in the build folder and check it with lintian
 #   ./gyrano.sh package-check   the same, then install it into a fresh Debian 12 root and start it there
 #   ./gyrano.sh fresh-check     copy this tree into a fresh Debian 12 root and run the tests there
-# Set GYRANO_BUILD_DIR (GYRANO_ASAN_BUILD_DIR) to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
+# Set GYRANO_BUILD_DIR (GYRANO_ASAN_BUILD_DIR, GYRANO_TSAN_BUILD_DIR) to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -121,6 +122,13 @@ test-asan)
     build_all -DGYRANO_SANITIZE=ON
     run_tests
     ;;
+test-tsan)
+    # Every test that runs threads of ours; the desktop tests are left out (see tests/CMakeLists.txt).
+    install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${test_packages[@]}"
+    build="${GYRANO_TSAN_BUILD_DIR:-$here/build-tsan}"
+    build_all -DGYRANO_TSAN=ON
+    run_tests
+    ;;
 fuzz-build)
     install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${fuzz_packages[@]}"
     build="${GYRANO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -142,7 +150,7 @@ fresh-check)
     as_root "$here/packaging/fresh-check.sh" "$here"
     ;;
 *)
-    echo "usage: $0 run|test|test-asan|fuzz-build|package|package-check|fresh-check" >&2
+    echo "usage: $0 run|test|test-asan|test-tsan|fuzz-build|package|package-check|fresh-check" >&2
     exit 2
     ;;
 esac

@@ -36,6 +36,12 @@ QString& helperOverride()
     return path;
 }
 
+int& wallTimeoutOverride()
+{
+    static int ms = 0;
+    return ms;
+}
+
 void putU32(char* p, quint32 v)
 {
     qToLittleEndian(v, p);
@@ -240,6 +246,16 @@ QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome, Kind k
     return reader.Finish(error, outcome);
 }
 
+int WallTimeoutMs()
+{
+    return wallTimeoutOverride() > 0 ? wallTimeoutOverride() : kWallTimeoutMs;
+}
+
+void SetWallTimeoutMs(int ms)
+{
+    wallTimeoutOverride() = ms;
+}
+
 QImage Decode(QByteArrayView data, QString* error, Outcome* outcome, Kind kind)
 {
     if (data.size() > kMaxInputBytes)
@@ -251,7 +267,7 @@ QImage Decode(QByteArrayView data, QString* error, Outcome* outcome, Kind kind)
     helper.setProgram(program);
     helper.setStandardErrorFile(QProcess::nullDevice());
     helper.start(QIODevice::ReadWrite);
-    const QDeadlineTimer deadline(kWallTimeoutMs);
+    const QDeadlineTimer deadline(WallTimeoutMs());
     if (!helper.waitForStarted(int(deadline.remainingTime())))
         return fail(error, outcome, tr("The picture decoder could not start: %1").arg(helper.errorString()));
     helper.write(data.data(), data.size());
@@ -269,7 +285,10 @@ QImage Decode(QByteArrayView data, QString* error, Outcome* outcome, Kind kind)
         if (deadline.hasExpired()) {
             helper.kill();
             helper.waitForFinished();
-            return fail(error, outcome, tr("The picture decoder took too long and was stopped."));
+            fail(error, outcome, tr("The picture decoder took too long and was stopped."));
+            if (outcome)
+                *outcome = Outcome::TimedOut;
+            return QImage();
         }
         // The helper closes its output by exiting; either wait ends the turn.
         if (!helper.waitForReadyRead(int(deadline.remainingTime())) && helper.state() != QProcess::NotRunning)

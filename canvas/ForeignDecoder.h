@@ -19,6 +19,9 @@ constexpr char kHelperName[] = "tesmar-gyrano-decode";
 // Wall-clock time after which a helper that has not answered is killed. The
 // helper stops itself much earlier on CPU time; this catches one that sleeps.
 constexpr int kWallTimeoutMs = 3000;
+// The limit in force: kWallTimeoutMs unless a test has set another; 0 restores it.
+int WallTimeoutMs();
+void SetWallTimeoutMs(int ms);
 // CPU time the helper allows itself, start-up included (three times as much
 // under AddressSanitizer).
 constexpr int kCpuLimitMs = 700;
@@ -36,6 +39,7 @@ enum class Outcome {
     Decoded, // a picture came back
     Refused, // the helper read the file and refused it
     Failed, // the helper crashed, hit a limit, was killed, could not start or replied nonsense
+    TimedOut, // killed at the wall-clock limit: a busy machine, or a helper that hangs
 };
 
 // The helper beside the executable, unless a test has chosen another program.

@@ -66,6 +66,8 @@ public:
 
     // Chunks the calling thread of Acquire computed itself so far.
     int OwnChunks() const { return m_ownChunks; }
+    // The workers have finished turn i and it waits in its slot.
+    bool Ready(int16_t turn) const { return SlotOf(turn).readyTurn.load(std::memory_order_acquire) == turn; }
 
     // Workers alive in this process, for checking that none outlives its run.
     static int LiveWorkers();

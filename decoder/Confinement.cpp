@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -385,6 +387,19 @@ bool AllowOnlyDecoding(bool files)
     return filter.Load();
 }
 
+// A layer the tests turn off, to show that each of the others holds by itself. Only the
+// helper built for those tests reads the switch; the program's own helper has none.
+bool LayerOff(const char* layer)
+{
+#if defined(GYRANO_CONFINEMENT_SWITCHES)
+    const char* off = getenv("GYRANO_CONFINEMENT_OFF");
+    return off != nullptr && strstr(off, layer) != nullptr;
+#else
+    (void)layer;
+    return false;
+#endif
+}
+
 } // namespace
 
 namespace Confinement {
@@ -395,7 +410,8 @@ bool Enter()
     if (!CloseInherited())
         return false;
     bool userNamespace = false;
-    const bool namespaces = OwnNamespaces(&userNamespace);
+    // Without them, as where the system allows none.
+    const bool namespaces = !LayerOff("namespaces") && OwnNamespaces(&userNamespace);
     if (!TieToParent())
         return false;
     if (!namespaces)
@@ -419,7 +435,8 @@ bool Enter()
 
 bool Lock()
 {
-    const int abi = LandlockAbi();
+    // Without it, as on a kernel that has none: the filter then refuses opening files.
+    const int abi = LayerOff("landlock") ? 0 : LandlockAbi();
     if (abi < 0)
         return false;
     const QByteArrayList readable = abi > 0 ? ReadablePaths() : QByteArrayList();

@@ -33,9 +33,19 @@ using PictureBytes::tr;
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+#define GYRANO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GYRANO_THREAD_SANITIZER 1
+#endif
+#endif
+
 // The sanitizers make our own code several times slower.
 #if defined(GYRANO_ADDRESS_SANITIZER)
 constexpr int kCpuScale = 3;
+#elif defined(GYRANO_THREAD_SANITIZER)
+constexpr int kCpuScale = 10;
 #else
 constexpr int kCpuScale = 1;
 #endif
@@ -116,9 +126,9 @@ bool ApplyLimits()
     constexpr rlim_t cpuSeconds = (cpuMs + 999) / 1000;
     ok = setLimit(RLIMIT_CPU, cpuSeconds, cpuSeconds) && ok;
     ok = setLimit(RLIMIT_CORE, 0, 0) && ok;
-#if !defined(GYRANO_ADDRESS_SANITIZER)
-    // AddressSanitizer reserves terabytes of shadow memory; there its own allocation cap
-    // (set in the helper's options) stands in for this one.
+#if !defined(GYRANO_ADDRESS_SANITIZER) && !defined(GYRANO_THREAD_SANITIZER)
+    // The sanitizers reserve terabytes of shadow memory; under AddressSanitizer its own
+    // allocation cap (set in the helper's options) stands in for this one.
     ok = setLimit(RLIMIT_AS, rlim_t(ForeignDecoder::kAddressSpaceBytes), rlim_t(ForeignDecoder::kAddressSpaceBytes))
          && ok;
 #endif

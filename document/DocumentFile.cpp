@@ -9,6 +9,7 @@
 #include "canvas/PngHeader.h"
 #include "document/DrawingEdit.h"
 #include "core/CurveGeometry.h"
+#include "platform/Logging.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -243,7 +244,7 @@ bool FewEnoughValues(const QByteArray& bytes)
     return true;
 }
 
-QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
+QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f, bool* outOfTime)
 {
     const QSize size = PngHeader::Size(png);
     if (!size.isValid()) {
@@ -259,9 +260,14 @@ QImage ReadUnderlay(const QByteArray& png, const QSize& canvas, Fields& f)
     // A document may come from anyone: its picture is decoded in the confined helper,
     // as a loaded PNG is; only the signature and IHDR are read here.
     QString why;
-    const QImage image = ForeignDecoder::Decode(png, &why, nullptr, ForeignDecoder::Kind::Raster);
+    ForeignDecoder::Outcome outcome = ForeignDecoder::Outcome::Failed;
+    const QImage image = ForeignDecoder::Decode(png, &why, &outcome, ForeignDecoder::Kind::Raster);
+    if (outOfTime)
+        *outOfTime = outcome == ForeignDecoder::Outcome::TimedOut;
     if (image.isNull() || image.size() != size) {
-        f.Fail(tr("its picture cannot be read"));
+        if (!why.isEmpty())
+            qCWarning(lcDocument) << "The picture in a document cannot be decoded:" << why;
+        f.Fail(tr("the picture in it could not be decoded"));
         return QImage();
     }
     return image;
@@ -369,8 +375,10 @@ QByteArray UnderlayPng(const QImage& underlay, bool fast)
     QImageWriter writer(&buffer, "png");
     if (fast)
         writer.setCompression(1);
-    if (!writer.write(underlay))
+    if (!writer.write(underlay)) {
+        qCWarning(lcDocument) << "The picture cannot be encoded as PNG:" << writer.errorString();
         return QByteArray();
+    }
     return png;
 }
 
@@ -389,6 +397,8 @@ QByteArray Write(const DrawingDocument& document, const WriteOptions& options)
             underlay.insert(QLatin1String("file"), options.underlayFile);
         } else {
             const QByteArray png = options.underlayPng ? *options.underlayPng : UnderlayPng(shadow.Underlay());
+            if (png.isEmpty())
+                return QByteArray();
             underlay.insert(QLatin1String("png"), QString::fromLatin1(png.toBase64()));
         }
         underlay.insert(QLatin1String("kept"), shadow.UnderlayKept());
@@ -455,6 +465,10 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
     }
     QJsonParseError parse{};
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError && parse.offset >= bytes.trimmed().size()) {
+        f.Fail(tr("it ends early"));
+        return refuse();
+    }
     const QJsonObject root = json.object();
     if (parse.error != QJsonParseError::NoError || !json.isObject()
         || root.value(QLatin1String("format")).toString() != FormatName()) {
@@ -493,7 +507,7 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
             png = *decoded;
         }
         if (!f.Failed())
-            underlay = ReadUnderlay(png, size, f);
+            underlay = ReadUnderlay(png, size, f, options.decoderOutOfTime);
     }
 
     std::vector<ShadowRun> runs;
@@ -525,6 +539,11 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
 bool Save(const DrawingDocument& document, const QString& path, QString* error, const WriteOptions& options)
 {
     const QByteArray bytes = Write(document, options);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = tr("the picture could not be encoded");
+        return false;
+    }
     return FileWrite::WriteWholeFile(
         path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }

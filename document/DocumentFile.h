@@ -28,7 +28,7 @@ constexpr int kMaxPenWidth = 9;
 constexpr int32_t kMaxCentre = 32768;
 
 // The underlay as the document embeds it, PNG bytes; made once per picture by callers
-// that write often, which may choose speed over size.
+// that write often, which may choose speed over size. Empty when it cannot be encoded.
 QByteArray UnderlayPng(const QImage& underlay, bool fast = false);
 
 struct WriteOptions {
@@ -39,6 +39,7 @@ struct WriteOptions {
     // For recovery only: the underlay is this PNG file beside the document, not embedded.
     QString underlayFile;
 };
+// Empty when the underlay cannot be encoded: never a document without its picture.
 QByteArray Write(const DrawingDocument& document, const WriteOptions& options = {});
 
 struct ReadOptions {
@@ -46,6 +47,8 @@ struct ReadOptions {
     QString folder;
     // The file's name as refusals show it; Load uses the file's own.
     QString name;
+    // When given, set if the picture decoder was stopped by its time limit.
+    bool* decoderOutOfTime = nullptr;
 };
 // Null, with *error set, for anything that is not a well-formed document within the limits
 // whose every value the controls it sets could hold. The error is a sentence for the user

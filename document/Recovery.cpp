@@ -4,6 +4,7 @@
 
 #include "document/DocumentFile.h"
 #include "canvas/FileWrite.h"
+#include "platform/Logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,13 @@ bool RecoveryFile::Start(const QString& folder)
 {
     Finish();
     m_refusal.clear();
+    const auto fail = [this, &folder](const char* why) {
+        m_startFailed = true;
+        m_folder = folder;
+        m_lastError = QCoreApplication::translate("RecoveryFile", why);
+        qCWarning(lcRecovery) << "No recovery file in" << folder << ":" << m_lastError;
+        return false;
+    };
     // Drawings go only into a folder of this user's own, never through a link that
     // may lead to a folder others read; and only a folder just made gets its mode.
     struct stat st;
@@ -60,7 +68,7 @@ bool RecoveryFile::Start(const QString& folder)
     } else if (errno != ENOENT || !QDir().mkpath(folder)
                || !QFile::setPermissions(folder,
                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        return false;
+        return fail("the folder cannot be made");
     }
     std::unique_ptr<QLockFile> free;
     int freeSlot = 0;
@@ -85,7 +93,7 @@ bool RecoveryFile::Start(const QString& folder)
     }
     if (!m_lock) {
         if (!free)
-            return false;
+            return fail("no file in it can be locked");
         m_lock = std::move(free);
         m_slot = freeSlot;
     }
@@ -97,13 +105,98 @@ bool RecoveryFile::Start(const QString& folder)
     return true;
 }
 
-std::optional<DrawingDocument> RecoveryFile::ReadOrphan() const
+std::optional<DrawingDocument> RecoveryFile::ReadOrphan(QString* why, bool* tryAgain) const
 {
+    if (tryAgain)
+        *tryAgain = false;
     if (!m_orphan)
         return std::nullopt;
     DocumentFile::ReadOptions options;
     options.folder = m_folder;
-    return DocumentFile::Load(m_path, nullptr, options);
+    options.decoderOutOfTime = tryAgain;
+    QString error;
+    std::optional<DrawingDocument> document = DocumentFile::Load(m_path, &error, options);
+    if (!document)
+        qCWarning(lcRecovery) << "The recovery file" << m_path << "cannot be read:" << error;
+    if (why)
+        *why = error;
+    return document;
+}
+
+void RecoveryFile::DeclineOrphan()
+{
+    m_orphan = false;
+    Discard();
+}
+
+QStringList RecoveryFile::Underlays() const
+{
+    return QDir(m_folder).entryList({QStringLiteral("drawing-%1-*.png").arg(m_slot)}, QDir::Files, QDir::Name);
+}
+
+QString RecoveryFile::SetOrphanAside()
+{
+    if (!m_orphan)
+        return QString();
+    // A name no slot uses, and none that an earlier damaged file has taken.
+    QString stem;
+    for (int n = 1; stem.isEmpty(); ++n) {
+        const QString candidate = n == 1 ? QStringLiteral("%1/drawing-%2.damaged").arg(m_folder).arg(m_slot)
+                                         : QStringLiteral("%1/drawing-%2.damaged-%3").arg(m_folder).arg(m_slot).arg(n);
+        if (!QFileInfo::exists(candidate + QStringLiteral(".gyrano"))
+            && !QFileInfo::exists(candidate + QStringLiteral(".png")))
+            stem = candidate;
+    }
+    const QString aside = stem + QStringLiteral(".gyrano");
+    if (!QFile::rename(m_path, aside)) {
+        qCWarning(lcRecovery) << "The damaged recovery file" << m_path << "cannot be moved to" << aside;
+        return QString();
+    }
+    const QStringList pictures = Underlays();
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString from = m_folder + QLatin1Char('/') + pictures[i];
+        const QString to = i == 0 ? stem + QStringLiteral(".png") : stem + QStringLiteral("-%1.png").arg(i + 1);
+        if (!QFile::rename(from, to))
+            qCWarning(lcRecovery) << "The picture" << from << "of a damaged recovery file cannot be moved to" << to;
+    }
+    m_orphan = false;
+    qCInfo(lcRecovery) << "The damaged recovery file is kept as" << aside;
+    return aside;
+}
+
+bool RecoveryFile::TakeFreeSlot()
+{
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        auto lock = std::make_unique<QLockFile>(SlotName(m_folder, slot, ".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0) || QFileInfo::exists(SlotName(m_folder, slot, ".gyrano")))
+            continue;
+        m_lock = std::move(lock);
+        m_slot = slot;
+        m_path = SlotName(m_folder, slot, ".gyrano");
+        RemoveUnderlays(QString());
+        return true;
+    }
+    return false;
+}
+
+bool RecoveryFile::LeaveOrphan()
+{
+    if (!m_orphan)
+        return false;
+    m_leftLock = std::move(m_lock);
+    m_orphan = false;
+    m_underlayKey = 0;
+    m_underlayFile.clear();
+    const QString left = m_path;
+    if (!TakeFreeSlot()) {
+        qCWarning(lcRecovery) << "No free slot is left in" << m_folder << "beside" << left;
+        m_path.clear();
+        m_slot = 0;
+        return false;
+    }
+    qCInfo(lcRecovery) << "The recovery file" << left << "is left for the next start";
+    return true;
 }
 
 bool RecoveryFile::Write(const DrawingDocument& document)
@@ -112,12 +205,20 @@ bool RecoveryFile::Write(const DrawingDocument& document)
         return false;
     QElapsedTimer timer;
     timer.start();
-    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+    m_lastError.clear();
+    const auto writeFile = [this](const QString& path, const QByteArray& bytes) {
         QString why;
+        // An empty file is never a drawing: an encoder has failed.
+        if (bytes.isEmpty())
+            why = QCoreApplication::translate("RecoveryFile", "the drawing could not be encoded");
         // Never written in place: a crash half-way must leave the last whole file.
-        return FileWrite::Write(
-            path, FileWrite::InPlace::Refused,
-            [&bytes](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); }, why);
+        else if (FileWrite::Write(
+                     path, FileWrite::InPlace::Refused,
+                     [&bytes](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); }, why))
+            return true;
+        m_lastError = why;
+        qCWarning(lcRecovery) << "The recovery file" << path << "cannot be written:" << why;
+        return false;
     };
     const QImage& underlay = document.shadow.Underlay();
     if (underlay.isNull()) {
@@ -150,13 +251,16 @@ bool RecoveryFile::Write(const DrawingDocument& document)
 void RecoveryFile::RemoveUnderlays(const QString& keep) const
 {
     const QDir folder(m_folder);
-    for (const QString& name : folder.entryList({QStringLiteral("drawing-%1-*.png").arg(m_slot)}, QDir::Files))
+    for (const QString& name : Underlays())
         if (name != keep)
             QFile::remove(folder.filePath(name));
 }
 
 void RecoveryFile::Discard()
 {
+    // Not this copy's drawing to drop: the user has not answered for it yet.
+    if (m_orphan)
+        return;
     if (!m_path.isEmpty()) {
         QFile::remove(m_path);
         RemoveUnderlays(QString());
@@ -168,11 +272,15 @@ void RecoveryFile::Discard()
 
 void RecoveryFile::Finish()
 {
+    // An orphan nobody answered for stays for the next start.
     Discard();
+    m_orphan = false;
     m_lock.reset();
+    m_leftLock.reset();
     m_path.clear();
     m_folder.clear();
     m_slot = 0;
+    m_startFailed = false;
 }
 
 RecoveryFile& Recovery()

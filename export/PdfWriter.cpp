@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "export/ExportTurns.h"
 
+#include "platform/Logging.h"
+
 #include <QColor>
 #include <QIODevice>
 
@@ -213,7 +215,10 @@ bool WritePdf(const VectorShadow& shadow, QIODevice& device, Progress* progress)
     } else if (ok) {
         ok = pdf.Object(kImage, "null");
     }
-    ok = ok && pdf.Stream(kHead, Deflate(head));
+    const QByteArray packedHead = ok ? Deflate(head) : QByteArray();
+    if (ok && packedHead.isEmpty())
+        qCWarning(lcExport) << "The PDF's first content stream cannot be compressed";
+    ok = ok && !packedHead.isEmpty() && pdf.Stream(kHead, packedHead);
     for (std::size_t i = 0; ok && i < packed.size(); ++i) {
         ok = pdf.Stream(firstTurn + static_cast<int>(i), packed[i]);
         packed[i] = QByteArray();

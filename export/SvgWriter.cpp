@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "export/ExportTurns.h"
 
+#include "platform/Logging.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QIODevice>
@@ -28,7 +30,10 @@ QByteArray PngDataUri(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!image.save(&buffer, "PNG")) {
+        qCWarning(lcExport) << "The picture under the drawing cannot be encoded as PNG";
+        return QByteArray();
+    }
     return "data:image/png;base64," + bytes.toBase64();
 }
 
@@ -253,7 +258,10 @@ bool WriteSvg(const VectorShadow& shadow, QIODevice& device, Progress* progress)
         Box(svg, "image", "picture", 0, 0, picture.size());
         svg.Attribute("preserveAspectRatio", QByteArrayLiteral("none"));
         svg.Attribute("image-rendering", QByteArrayLiteral("optimizeSpeed"));
-        svg.LargeAttribute("xlink:href", PngDataUri(picture));
+        const QByteArray uri = PngDataUri(picture);
+        if (uri.isEmpty())
+            return false;
+        svg.LargeAttribute("xlink:href", uri);
         svg.Empty();
     }
 

@@ -29,6 +29,11 @@ extern "C" const char* __asan_default_options()
     return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:allocator_may_return_null=1:"
            "max_allocation_size_mb=2048:detect_leaks=0";
 }
+#elif defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0";
+}
 #endif
 #endif
 

@@ -276,6 +276,10 @@ private:
     void ConnectChanges();
     void ConnectRecovery();
     void WriteRecovery();
+    // A recovery file that could not be read: kept, and the user told where and why.
+    void KeepUnreadRecovery(const QString& changed, const QString& why, bool tryAgain);
+    void TellRecoveryFailed();
+    bool m_toldRecoveryWrite = false;
     // Accessible names and roles, and the keyboard's way through the window.
     void SetAccessibleNames();
     void SetKeyboardOrder();

@@ -29,20 +29,35 @@ void frmMain::ConnectRecovery()
 
 void frmMain::DrawingChanged()
 {
-    if (Recovery().Active() && m_recoveryWrite != nullptr)
+    if ((Recovery().Active() || Recovery().StartFailed()) && m_recoveryWrite != nullptr)
         m_recoveryWrite->start();
 }
 
 void frmMain::WriteRecovery()
 {
-    if (!Recovery().Active())
+    if (!Recovery().Active()) {
+        if (Recovery().StartFailed() && App().IsModified != kFalse)
+            TellRecoveryFailed();
         return;
+    }
     // Saved, loaded or new: nothing would be lost, and nothing is offered after a crash.
     if (App().IsModified == kFalse) {
         Recovery().Discard();
         return;
     }
-    Recovery().Write(CurrentDocument());
+    if (!Recovery().Write(CurrentDocument()))
+        TellRecoveryFailed();
+}
+
+void frmMain::TellRecoveryFailed()
+{
+    // Once per session; the drawing goes on without its copy.
+    if (m_toldRecoveryWrite)
+        return;
+    m_toldRecoveryWrite = true;
+    MessageBox::Show(QStringLiteral("Tesmar Gyrano cannot keep a copy of the drawing in %1 for recovery after a crash: %2.")
+                         .arg(Recovery().Folder(), Recovery().LastError()),
+                     MessageBox::kOkOnly | MessageBox::kExclamation);
 }
 
 DrawingDocument frmMain::CurrentDocument() const
@@ -116,18 +131,27 @@ bool frmMain::OfferRecovery()
     }
     if (!recovery.Active() || !recovery.HasOrphan())
         return false;
-    const std::optional<DrawingDocument> document = recovery.ReadOrphan();
+    const QString changed = QLocale().toString(recovery.OrphanChanged(), QLocale::LongFormat);
+    QString why;
+    bool tryAgain = false;
+    const std::optional<DrawingDocument> document = recovery.ReadOrphan(&why, &tryAgain);
     if (!document) {
-        recovery.Discard();
+        KeepUnreadRecovery(changed, why, tryAgain);
         return false;
     }
-    const QString changed = QLocale().toString(recovery.OrphanChanged(), QLocale::LongFormat);
+    qCInfo(lcRecovery) << "Asking whether to recover" << recovery.Path();
+    // Runs inside the question's own event loop, once it is up.
+    QTimer::singleShot(0, [path = recovery.Path()] { qCInfo(lcRecovery) << "The question about" << path << "is open"; });
     const int answer = MessageBox::Show(
         QStringLiteral("Tesmar Gyrano was not closed properly. Recover the unsaved drawing, last changed %1?")
             .arg(changed),
         MessageBox::kYesNo | MessageBox::kQuestion | MessageBox::kSystemModal, MessageBox::ApplicationTitle());
-    if (answer != MessageBox::kYes || !OpenDocument(*document)) {
-        recovery.Discard();
+    if (answer != MessageBox::kYes) {
+        recovery.DeclineOrphan();
+        return false;
+    }
+    if (!OpenDocument(*document)) {
+        KeepUnreadRecovery(changed, QStringLiteral("its drawing could not be drawn again"), false);
         return false;
     }
     ApplicationState& app = App();
@@ -137,6 +161,30 @@ bool frmMain::OfferRecovery()
     EnUndo(false);
     EnRedo(false);
     SetCaption();
+    // On disk until this write replaces it.
+    recovery.AcceptOrphan();
     WriteRecovery();
     return true;
+}
+
+void frmMain::KeepUnreadRecovery(const QString& changed, const QString& why, bool tryAgain)
+{
+    RecoveryFile& recovery = Recovery();
+    const QString where = recovery.Path();
+    // Out of time says nothing about the file: the next start tries it again.
+    if (tryAgain && recovery.LeaveOrphan()) {
+        MessageBox::Show(QStringLiteral("The unsaved drawing, last changed %1, could not be read in time: the picture "
+                                        "in it took too long to decode. It stays as %2 and is offered again at the "
+                                        "next start.")
+                             .arg(changed, where),
+                         MessageBox::kOkOnly | MessageBox::kExclamation);
+        return;
+    }
+    const QString aside = recovery.SetOrphanAside();
+    if (aside.isEmpty())
+        recovery.LeaveOrphan();
+    MessageBox::Show(QStringLiteral("The unsaved drawing, last changed %1, could not be recovered: %2. The file is "
+                                    "kept as %3.")
+                         .arg(changed, why, aside.isEmpty() ? where : aside),
+                     MessageBox::kOkOnly | MessageBox::kExclamation);
 }

@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The picture decoder's wall-clock limit in tests: a loaded machine never turns a decode
+// into a failure. Only a test of the limit itself sets a small one.
+constexpr int kTestDecoderWallMs = 120000;
+
 // The whole file, or nothing when it cannot be read.
 inline QByteArray ReadAll(const QString& path)
 {
@@ -28,6 +32,19 @@ inline bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A stand-in program: a shell script with this body, made executable. Its path, or
+// empty when it cannot be written.
+inline QString WriteScript(const QString& path, const QByteArray& body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 // The program's locale while it lives; the one before comes back afterwards.

@@ -14,12 +14,15 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -123,14 +126,7 @@ private:
     // A stand-in helper: a shell script that does what the test needs.
     QString Script(const QByteArray& body)
     {
-        const QString path = dir.filePath(QStringLiteral("helper%1").arg(++scripts));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
+        return WriteScript(dir.filePath(QStringLiteral("helper%1").arg(++scripts)), body);
     }
 
     QTemporaryDir dir;
@@ -143,7 +139,8 @@ void TestForeignDecoder::helperGoneWrong_data()
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("outcome");
     const int failed = int(Outcome::Failed);
-    QTest::newRow("hangs") << QByteArray("exec sleep 60") << failed;
+    // The one row that meets the wall-clock limit, set small for it.
+    QTest::newRow("hangs") << QByteArray("exec sleep 60") << int(Outcome::TimedOut);
     QTest::newRow("crashes") << QByteArray("kill -SEGV $$") << failed;
     QTest::newRow("is killed") << QByteArray("kill -KILL $$") << failed;
     QTest::newRow("fails") << QByteArray("cat >/dev/null; exit 3") << failed;
@@ -168,9 +165,11 @@ void TestForeignDecoder::helperGoneWrong()
     QFETCH(int, outcome);
     const QString path = script.isEmpty() ? dir.filePath(QStringLiteral("nothing here")) : Script(script);
     ForeignDecoder::SetHelperPath(path);
+    ForeignDecoder::SetWallTimeoutMs(outcome == int(Outcome::TimedOut) ? 200 : kTestDecoderWallMs);
     QString error;
     Outcome got = Outcome::Decoded;
     const QImage image = ForeignDecoder::Decode(QByteArray(100000, 'x'), &error, &got);
+    ForeignDecoder::SetWallTimeoutMs(kTestDecoderWallMs);
     QCOMPARE(int(got), outcome);
     QCOMPARE(image.isNull(), got != Outcome::Decoded);
     if (got == Outcome::Decoded) {
@@ -357,6 +356,28 @@ void TestForeignDecoder::signalsRefusedBySeccompAlone()
     QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 }
 
+// True once the helper is tied to its parent: it has forked into its namespaces, or,
+// without them, it has loaded its filter. Raw calls only: this runs in a forked child.
+static bool HelperTied(pid_t helper)
+{
+    const auto read = [](const char* path, char* text, size_t size) {
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const ssize_t got = ::read(fd, text, size - 1);
+        close(fd);
+        text[got > 0 ? got : 0] = '\0';
+        return got > 0;
+    };
+    char path[64];
+    char text[4096];
+    snprintf(path, sizeof path, "/proc/%d/task/%d/children", int(helper), int(helper));
+    if (read(path, text, sizeof text))
+        return true;
+    snprintf(path, sizeof path, "/proc/%d/status", int(helper));
+    return read(path, text, sizeof text) && strstr(text, "Seccomp:\t2") != nullptr;
+}
+
 // A program that ends while its helper waits for the picture takes the helper with it,
 // and whatever the helper started: when all of them have gone, nothing reads the pipe.
 void TestForeignDecoder::helperDiesWithTheProgram()
@@ -367,14 +388,17 @@ void TestForeignDecoder::helperDiesWithTheProgram()
     const pid_t program = fork();
     QVERIFY(program >= 0);
     if (program == 0) {
-        if (fork() == 0) {
+        const pid_t started = fork();
+        if (started == 0) {
             dup2(input[0], STDIN_FILENO);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             execl(helper.constData(), helper.constData(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        usleep(300000); // the helper is started and waits for its input
+        // Until the helper waits for its input, tied to this process.
+        while (started > 0 && !HelperTied(started) && waitpid(started, nullptr, WNOHANG) == 0)
+            sched_yield();
         _exit(0);
     }
     close(input[0]);

@@ -17,13 +17,14 @@ const QString kRegressions = QStringLiteral(GYRANO_DATA_DIR "/regressions");
 // CPU time, so that a machine busy with other work does not fail it; generous: a
 // hung load fails it, a slow machine does not. The sanitizers slow our own code
 // several times over.
-#ifdef GYRANO_SANITIZED
+#if defined(GYRANO_SANITIZED)
 constexpr qint64 kBoundMs = 5000;
+#elif defined(GYRANO_THREAD_SANITIZED)
+// The helper allows itself ten times its CPU time there.
+constexpr qint64 kBoundMs = 12000;
 #else
 constexpr qint64 kBoundMs = 1000;
 #endif
-// A helper that hangs without using the CPU is killed after 3 s of wall-clock time.
-constexpr qint64 kWallBoundMs = 15000;
 
 qint64 Ms(const timeval& t)
 {
@@ -77,8 +78,9 @@ void TestRegressions::loadsOrIsRefusedInTime()
     const QImage image = PictureFile::Load(path, &error);
     const qint64 cpu = CpuMs() - cpuStart;
     const qint64 elapsed = timer.elapsed();
+    // A helper that hangs without using the CPU is stopped by the wall-clock limit, which
+    // the decoder's own tests check with a small one; here only CPU time is bounded.
     QVERIFY2(cpu < kBoundMs, qPrintable(QStringLiteral("%1 ms of CPU time").arg(cpu)));
-    QVERIFY2(elapsed < kWallBoundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     if (image.isNull())
         QVERIFY(!error.isEmpty());
     else

@@ -99,7 +99,9 @@ void TestCurveOutline::newestRequestIsTheOneDelivered()
     computer.Request(s);
     computer.Cancel();
     QVERIFY(!computer.Busy());
-    QTest::qWait(300);
+    // Once the worker is idle, whatever it handed over waits in the event queue.
+    computer.CancelAndWait();
+    QCoreApplication::sendPostedEvents(&computer);
     QCOMPARE(ready.count(), 1);
 }
 

@@ -418,40 +418,37 @@ void TestDrawingRun::noWorkerOutlivesAStoppedRun()
 void TestDrawingRun::ringHandsOutEveryTurnAsComputedHere_data()
 {
     QTest::addColumn<int>("workers");
-    QTest::addColumn<int>("plotMs"); // how long the caller spends on each turn
-    QTest::newRow("one worker, a caller as fast as it can") << 1 << 0;
-    QTest::newRow("three workers, a caller as fast as it can") << 3 << 0;
-    QTest::newRow("more workers than turns in the ring") << 12 << 0;
-    QTest::newRow("one worker, a slow caller") << 1 << 3;
-    QTest::newRow("six workers, a slow caller") << 6 << 2;
+    QTest::addColumn<bool>("slowCaller"); // asks for each turn only once the workers have it
+    QTest::newRow("one worker, a caller as fast as it can") << 1 << false;
+    QTest::newRow("three workers, a caller as fast as it can") << 3 << false;
+    QTest::newRow("more workers than turns in the ring") << 12 << false;
+    QTest::newRow("one worker, a slow caller") << 1 << true;
+    QTest::newRow("six workers, a slow caller") << 6 << true;
 }
 
 void TestDrawingRun::ringHandsOutEveryTurnAsComputedHere()
 {
     QFETCH(int, workers);
-    QFETCH(int, plotMs);
+    QFETCH(bool, slowCaller);
     const TurnInputs inputs{149, 80, 30, CurveAngleStep(8, kPixelDivisor), 80};
     TurnOffsetRing ring(inputs, workers);
     QVERIFY(ring.Running());
-    // Time for the workers to start and fill the ring.
-    if (plotMs > 0)
-        QThread::msleep(50);
     TurnOffsets expected;
     for (int16_t turn = 1; turn <= inputs.turns; ++turn) {
         ComputeTurnOffsets(inputs, turn, expected);
+        while (slowCaller && !ring.Ready(turn))
+            QThread::yieldCurrentThread();
         const TurnPoints got = ring.Acquire(turn);
         QCOMPARE(got.size(), expected.size());
         const bool same = std::equal(got.begin(), got.end(), expected.begin(),
                                      [](const auto& a, const auto& b) { return a.x == b.x && a.y == b.y; });
         QVERIFY2(same, qPrintable(QStringLiteral("turn %1").arg(turn)));
-        if (plotMs > 0)
-            QThread::msleep(static_cast<unsigned long>(plotMs));
         ring.Release(turn);
     }
-    // A caller slower than its workers finds its turns ready long before it asks, and
-    // computes next to nothing itself; the margin is for workers that lose their core.
-    if (plotMs > 0)
-        QVERIFY2(ring.OwnChunks() <= inputs.turns, qPrintable(QString::number(ring.OwnChunks())));
+    // A caller slower than its workers finds each turn ready when it asks, and computes
+    // nothing itself.
+    if (slowCaller)
+        QCOMPARE(ring.OwnChunks(), 0);
 }
 
 void TestDrawingRun::imageSharedBetweenTurns()

@@ -355,6 +355,8 @@ extern "C" int wmf_api_create(void**, unsigned long, void*)
 {
     const std::string what = env("GYRANO_PROBE_ATTEMPT");
     say("probe reached: " + what);
+    // The first process of a PID namespace of its own, or one the program can see.
+    say(getpid() == 1 ? "own pid namespace: yes" : "own pid namespace: no");
     if (const Attempt* a = find(what)) {
         errno = 0;
         const int outcome = a->run();

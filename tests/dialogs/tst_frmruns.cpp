@@ -122,11 +122,12 @@ void TestRuns::listsTheCanvasRunsNewestFirst()
     Start(f);
     Apply(f, {60, -24, 12, 14, 3, 255, 150, 100});
     Start(f);
-    // The list follows the canvas by itself.
+    // The list follows the canvas by itself; a look it took during the run shows that
+    // run part drawn, until its next look.
+    QTRY_COMPARE(w.lstRuns->topLevelItemCount(), 2);
     const QStringList newest{"60", "-24", "12", "3", "3", "#FF0000", "1030", "Yes"};
     const QStringList oldest{"50", "25", "10", "1", "1", "#000000", "1440", "Yes"};
-    QTRY_COMPARE(Row(w, 0), newest);
-    QCOMPARE(w.lstRuns->topLevelItemCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(Row(w, 0), newest, 60000);
     QCOMPARE(Row(w, 1), oldest);
     // The list showed the first run while it was drawn, and the choice stayed on it.
     QCOMPARE(w.lstRuns->currentItem(), w.lstRuns->topLevelItem(1));

@@ -10,8 +10,11 @@
 #include "document/DocumentFile.h"
 #include "document/Recovery.h"
 
+#include "canvas/ForeignDecoder.h"
+
 #include <QApplication>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -242,6 +245,50 @@ bool Asked(const QStringList& lines)
     return false;
 }
 
+// The files of the state folder but the locks, in name order.
+QStringList StateFiles(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    files.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".lock")); });
+    return files;
+}
+
+// The whole text matches the pattern, in which * stands for any text, / included.
+bool Matches(const QString& text, const QString& pattern)
+{
+    const QString expression = QRegularExpression::escape(pattern).replace(QStringLiteral("\\*"), QStringLiteral(".*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression)).match(text).hasMatch();
+}
+
+// Each name matches its pattern in turn.
+bool FilesMatch(const QStringList& files, const QStringList& patterns)
+{
+    if (files.size() != patterns.size())
+        return false;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (!Matches(files[i], patterns[i]))
+            return false;
+    return true;
+}
+
+// The drawing of a copy that is gone, as slot 1 of the folder; with a picture in a
+// file of its own when asked.
+bool LeaveDrawing(const QString& state, bool withPicture)
+{
+    RecoveryFile gone;
+    if (!gone.Start(state))
+        return false;
+    DrawingDocument d;
+    d.shadow.Resize(QSize(60, 50));
+    if (withPicture) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(0xFF204080);
+        d.shadow.SetPicture(picture);
+    }
+    d.settings.centerX = 21;
+    return gone.Write(d);
+}
+
 } // namespace
 
 class TestRecovery : public QObject
@@ -263,6 +310,13 @@ private Q_SLOTS:
     void runningCopyIsNotOffered();
     void sharedStateFolderRefused_data();
     void sharedStateFolderRefused();
+    void everyPath_data();
+    void everyPath();
+    void savedDrawingLeavesNoFile_data();
+    void savedDrawingLeavesNoFile();
+    void folderThatCannotBeMadeIsToldOnce();
+    void realProgramKeepsTheDrawing_data();
+    void realProgramKeepsTheDrawing();
 };
 
 void TestRecovery::stateFolder()
@@ -301,7 +355,10 @@ void TestRecovery::oneFilePerCopy()
     QCOMPARE(c.Path(), left);
     QVERIFY(c.HasOrphan());
     QVERIFY(c.ReadOrphan());
-    // A clean exit leaves nothing.
+    // Unanswered, it outlives a discard; taken into the window, a clean exit leaves nothing.
+    c.Discard();
+    QVERIFY(QFile::exists(left));
+    c.AcceptOrphan();
     c.Finish();
     QVERIFY(!QFile::exists(left));
 }
@@ -393,7 +450,7 @@ void TestRecovery::pictureIsWrittenOncePerPicture()
     QVERIFY(back);
     QCOMPARE(back->shadow.Underlay(), picture);
     QCOMPARE(back->settings.centerX, 7);
-    next.Discard();
+    next.DeclineOrphan();
     QVERIFY(pictures().isEmpty());
 }
 
@@ -554,6 +611,224 @@ void TestRecovery::sharedStateFolderRefused()
     fixture.TearDown();
     Recovery().Finish();
     QVERIFY(QDir(measured).entryList({QStringLiteral("*.gyrano")}).isEmpty());
+}
+
+// A drawing left by a copy that is gone, damaged or not, met at start-up in each way:
+// what stays in the state folder, and what the user is told, box by box.
+void TestRecovery::everyPath_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("answer"); // to the question, when there is one
+    QTest::addColumn<QString>("folder"); // as the state folder is after the question
+    QTest::addColumn<QStringList>("atQuestion"); // files while the question is open
+    QTest::addColumn<QStringList>("remains");
+    QTest::addColumn<QStringList>("told"); // a piece of each box's text
+    const QStringList left{QStringLiteral("drawing-1-*.png"), QStringLiteral("drawing-1.gyrano")};
+    const QStringList aside{QStringLiteral("drawing-1.damaged.gyrano"), QStringLiteral("drawing-1.damaged.png")};
+    const QString question = QStringLiteral("Recover the unsaved drawing");
+    const int yes = MessageBox::kYes;
+    const int no = MessageBox::kNo;
+    QTest::newRow("damaged text") << "cut" << yes << QString() << QStringList() << aside
+                                  << QStringList{QStringLiteral("could not be recovered: it ends early. The file is "
+                                                                "kept as *drawing-1.damaged.gyrano.")};
+    QTest::newRow("a missing picture")
+        << "no picture" << yes << QString() << QStringList() << QStringList{QStringLiteral("drawing-1.damaged.gyrano")}
+        << QStringList{QStringLiteral("could not be recovered: the picture's file cannot be read. The file is kept as "
+                                      "*drawing-1.damaged.gyrano.")};
+    QTest::newRow("a picture the helper refuses")
+        << "refused" << yes << QString() << QStringList() << aside
+        << QStringList{QStringLiteral("could not be recovered: the picture in it could not be decoded. The file is "
+                                      "kept as *drawing-1.damaged.gyrano.")};
+    QTest::newRow("a helper that times out: tried again at the next start")
+        << "timed out" << yes << QString() << QStringList() << left
+        << QStringList{QStringLiteral("could not be read in time: * It stays as *drawing-1.gyrano and is offered "
+                                      "again at the next start.")};
+    // A crash while the question is open finds what the question saw.
+    QTest::newRow("a crash during the question") << "" << no << QString() << left << QStringList() << QStringList{question};
+    QTest::newRow("yes") << "" << yes << QString() << left << left << QStringList{question};
+    QTest::newRow("no") << "" << no << QString() << left << QStringList() << QStringList{question};
+    const QString cannotKeep = QStringLiteral("cannot keep a copy of the drawing in *tesmar-gyrano for recovery after a "
+                                              "crash: *.");
+    QTest::newRow("yes, then a full state folder")
+        << "" << yes << "full" << left << left << QStringList{question, cannotKeep};
+    QTest::newRow("yes, then a read-only state folder")
+        << "" << yes << "read-only" << left << left << QStringList{question, cannotKeep};
+}
+
+void TestRecovery::everyPath()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, answer);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, atQuestion);
+    QFETCH(QStringList, remains);
+    QFETCH(QStringList, told);
+    QTemporaryDir home;
+    const QString state = home.filePath(QStringLiteral("tesmar-gyrano"));
+    QVERIFY(LeaveDrawing(state, true));
+    const QString drawing = state + QStringLiteral("/drawing-1.gyrano");
+    const QString png = state + QLatin1Char('/') + StateFiles(state).constFirst();
+    if (damage == QLatin1String("cut"))
+        QVERIFY(QFile::resize(drawing, 500));
+    else if (damage == QLatin1String("no picture"))
+        QVERIFY(QFile::remove(png));
+    else if (damage == QLatin1String("refused"))
+        ForeignDecoder::SetHelperPath(WriteScript(
+            home.filePath(QStringLiteral("helper")), "cat >/dev/null; printf 'TGDR\\002\\000\\000\\000\\002\\000\\000\\000\\000\\000\\000\\000no'"));
+    else if (damage == QLatin1String("timed out"))
+        ForeignDecoder::SetHelperPath(WriteScript(home.filePath(QStringLiteral("helper")), "exec sleep 60"));
+    // Only the helper that never answers meets the limit, however busy the machine.
+    ForeignDecoder::SetWallTimeoutMs(damage == QLatin1String("timed out") ? 200 : kTestDecoderWallMs);
+
+    QVERIFY(Recovery().Start(state));
+    QStringList seen;
+    std::unique_ptr<DiskFull> full;
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    MainWindowFixture fixture;
+    // The question's own event loop runs, as a person's box would run it.
+    fixture.onBox = [&](const MessageBox::Request& r) {
+        if ((r.style & 0x0F) != MessageBox::kYesNo)
+            return;
+        QCoreApplication::processEvents();
+        seen = StateFiles(state);
+        if (folder == QLatin1String("full"))
+            full = std::make_unique<DiskFull>(64);
+        else if (folder == QLatin1String("read-only"))
+            readOnly = std::make_unique<ReadOnlyFolder>(state);
+    };
+    fixture.StartUp({}, {answer});
+    // Another change under the same failure: still one box.
+    MainForm().HScroll2->setValue(MainForm().HScroll2->value() + 1);
+    QCoreApplication::processEvents();
+    full.reset();
+    readOnly.reset();
+    ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH));
+    ForeignDecoder::SetWallTimeoutMs(kTestDecoderWallMs);
+
+    QVERIFY2(FilesMatch(seen, atQuestion), qPrintable(QStringLiteral("seen: ") + seen.join(QLatin1Char(' '))));
+    const QStringList files = StateFiles(state);
+    QVERIFY2(FilesMatch(files, remains), qPrintable(files.join(QLatin1Char(' '))));
+    QStringList prompts;
+    for (const MessageBox::Request& box : fixture.boxes)
+        prompts << box.prompt;
+    QCOMPARE(prompts.size(), told.size());
+    for (qsizetype i = 0; i < told.size(); ++i)
+        QVERIFY2(Matches(prompts[i], QLatin1Char('*') + told[i] + QLatin1Char('*')), qPrintable(prompts[i]));
+    const bool recovered = answer == MessageBox::kYes && !atQuestion.isEmpty();
+    QCOMPARE(MainForm().CurrentDocument().settings.centerX == 21, recovered);
+    if (damage == QLatin1String("timed out")) {
+        // This copy drew elsewhere; the drawing left waits for the next start.
+        QVERIFY(Recovery().Path() != drawing);
+        fixture.TearDown();
+        Recovery().Finish();
+        RecoveryFile next;
+        QVERIFY(next.Start(state));
+        QCOMPARE(next.Path(), drawing);
+        QVERIFY(next.ReadOrphan());
+        next.AcceptOrphan();
+        next.Finish();
+    }
+    fixture.TearDown();
+    Recovery().Finish();
+}
+
+// Once the drawing is saved, a crash has nothing to lose and nothing is offered.
+void TestRecovery::savedDrawingLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("as a picture") << QStringLiteral("saved.bmp");
+    QTest::newRow("as a document") << QStringLiteral("saved.gyrano");
+}
+
+void TestRecovery::savedDrawingLeavesNoFile()
+{
+    QFETCH(QString, name);
+    QTemporaryDir home;
+    const QString state = home.filePath(QStringLiteral("state"));
+    QVERIFY(Recovery().Start(state));
+    MainWindowFixture fixture;
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(Recovery().Path()));
+    fixture.AnswerFile(home.filePath(name));
+    f.mnuFileSaveAs->trigger();
+    QVERIFY(QFile::exists(home.filePath(name)));
+    QTRY_VERIFY(StateFiles(state).isEmpty());
+    fixture.TearDown();
+    Recovery().Finish();
+}
+
+// A state folder that cannot even be made: the first change says so, once, and the
+// drawing goes on.
+void TestRecovery::folderThatCannotBeMadeIsToldOnce()
+{
+    QTemporaryDir home;
+    const QString blocked = home.filePath(QStringLiteral("state"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = blocked + QStringLiteral("/tesmar-gyrano");
+    QVERIFY(!Recovery().Start(folder));
+    MainWindowFixture fixture;
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QTRY_COMPARE(fixture.boxes.size(), 1);
+    QCOMPARE(fixture.boxes.at(0).prompt,
+             QStringLiteral("Tesmar Gyrano cannot keep a copy of the drawing in %1 for recovery after a crash: the "
+                            "folder cannot be made.")
+                 .arg(folder));
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(App().HistoryCount, 2);
+    QCOMPARE(fixture.boxes.size(), 1);
+    fixture.TearDown();
+    Recovery().Finish();
+}
+
+// The installed program itself, killed while its box is open: what it logs tells the
+// test that the box is up, and the drawing it was asked about is still on disk.
+void TestRecovery::realProgramKeepsTheDrawing_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("shownWhen"); // in the line logged once the box is open
+    QTest::addColumn<QStringList>("remains");
+    QTest::newRow("killed during the question")
+        << false << QStringLiteral("is open") << QStringList{QStringLiteral("drawing-1.gyrano")};
+    QTest::newRow("a damaged file, kept and announced")
+        << true << QStringLiteral("is kept as") << QStringList{QStringLiteral("drawing-1.damaged.gyrano")};
+}
+
+void TestRecovery::realProgramKeepsTheDrawing()
+{
+    QFETCH(bool, damaged);
+    QFETCH(QString, shownWhen);
+    QFETCH(QStringList, remains);
+    QTemporaryDir home;
+    const QString state = home.filePath(QStringLiteral("state/tesmar-gyrano"));
+    QVERIFY(LeaveDrawing(state, false));
+    if (damaged)
+        QVERIFY(QFile::resize(state + QStringLiteral("/drawing-1.gyrano"), 100));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("gyrano.recovery.info=true"));
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(GYRANO_PROGRAM_PATH), QStringList());
+    QVERIFY(program.waitForStarted());
+    QByteArray said;
+    while (!said.contains(shownWhen.toUtf8()) && program.state() == QProcess::Running)
+        if (program.waitForReadyRead(-1))
+            said += program.readAll();
+    QVERIFY2(said.contains(shownWhen.toUtf8()), said.constData());
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(StateFiles(state), remains);
 }
 
 int main(int argc, char** argv)

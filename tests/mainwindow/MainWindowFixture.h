@@ -53,6 +53,8 @@ inline void PickFromList(QComboBox* combo, const QVariant& data)
 struct MainWindowFixture {
     QList<MessageBox::Request> boxes;
     QList<int> answers; // given to message boxes in turn; OK when exhausted
+    // Sees each box before its answer; kept from one start-up to the next.
+    std::function<void(const MessageBox::Request&)> onBox;
     QList<CommonDialog::Kind> dialogs;
     std::function<bool(CommonDialog::Kind, CommonDialog&)> dialogAnswer;
     QStringList modals; // object names of the modal dialogs opened
@@ -77,6 +79,8 @@ struct MainWindowFixture {
         answers = firstAnswers;
         MessageBox::SetResponder([this](const MessageBox::Request& r) {
             boxes << r;
+            if (onBox)
+                onBox(r);
             return answers.isEmpty() ? MessageBox::kOk : answers.takeFirst();
         });
         CommonDialog::SetResponder([this](CommonDialog::Kind kind, CommonDialog& d) {

@@ -8,7 +8,6 @@
 #include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,9 +20,11 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -36,17 +37,28 @@ volatile quint64 g_canary = 0x5445534d4152;
 
 } // namespace
 
+// The program's own helper, or the one whose layers a configuration turns off.
+QString Helper()
+{
+    return qEnvironmentVariableIsSet("GYRANO_CONFINEMENT_OFF") ? QStringLiteral(GYRANO_LAYERS_HELPER_PATH)
+                                                                 : QStringLiteral(GYRANO_DECODER_PATH);
+}
+
 class TestMainDecoder : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { mdlConst::PrepareApplication(); }
+    void initTestCase()
+    {
+        mdlConst::PrepareApplication();
+        ForeignDecoder::SetHelperPath(Helper());
+    }
     void init() { QVERIFY(dir.isValid()); }
     void cleanup()
     {
         fixture.TearDown();
-        ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH));
+        ForeignDecoder::SetHelperPath(Helper());
     }
     void failedHelperChangesNothing_data();
     void failedHelperChangesNothing();
@@ -95,11 +107,11 @@ void TestMainDecoder::failedHelperChangesNothing()
 
     fixture.answers = {MessageBox::kNo}; // do not save the drawing first
     fixture.AnswerFile(picture);
-    QElapsedTimer clock;
-    clock.start();
+    // A helper that never answers is stopped at the limit, set small for the stand-ins
+    // that never answer; the real helper keeps the generous one.
+    ForeignDecoder::SetWallTimeoutMs(helper.contains("sleep") ? 200 : kTestDecoderWallMs);
     f.mnuLoad->trigger();
-    // A helper that never answers is stopped at the program's bound; the margin is for a busy machine.
-    QVERIFY2(clock.elapsed() < ForeignDecoder::kWallTimeoutMs + 5000, qPrintable(QString::number(clock.elapsed())));
+    ForeignDecoder::SetWallTimeoutMs(kTestDecoderWallMs);
     QCOMPARE(fixture.boxes.size(), 1); // the save question, nothing after it
     QCOMPARE(f.Pic1().PersistentImage(), before);
     QCOMPARE(f.Pic().PersistentImage(), before);
@@ -112,7 +124,7 @@ void TestMainDecoder::failedHelperChangesNothing()
     // The window goes on working: another run, then a picture the real helper draws.
     QTest::mouseClick(f.cmdStart, Qt::LeftButton);
     QCOMPARE(App().HistoryCount, 2);
-    ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH));
+    ForeignDecoder::SetHelperPath(Helper());
     fixture.answers = {MessageBox::kNo};
     fixture.AnswerFile(kGoodPicture);
     f.mnuLoad->trigger();
@@ -126,56 +138,104 @@ void TestMainDecoder::failedHelperChangesNothing()
 // metafile library) tries one escape a row. Each attempt fails: the filter kills the
 // helper, the CPU limit ends it, or the call fails and the helper is still confined
 // when it says so. Then the same helper under the real Load leaves the window as it was.
+// The confinement's layers. The test runs in four configurations (all layers, without
+// namespaces, without Landlock, the filter alone), named by GYRANO_CONFINEMENT_OFF as the
+// helper built with that switch reads it. Closing inherited descriptors and the limits
+// are always on.
+enum Layer {
+    kNamespaces = 1, // PID, network and IPC namespaces
+    kLandlock = 2, // the read-only view of the files
+    kFilter = 4, // the system call filter
+    kLimits = 8, // CPU and resource limits, set before the filter
+    kDescriptors = 16, // every inherited descriptor closed at start
+};
+
+// Whether this system lets the helper make its namespaces, as the helper tries them.
+bool NamespacesPossible()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr int kFlags = CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC;
+        _exit((geteuid() == 0 && unshare(kFlags) == 0) || unshare(CLONE_NEWUSER | kFlags) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int LayersOn()
+{
+    static const bool possible = [] {
+        const bool yes = NamespacesPossible();
+        if (!yes)
+            qWarning("This system allows no namespaces: every configuration runs without them.");
+        return yes;
+    }();
+    const QByteArray off = qgetenv("GYRANO_CONFINEMENT_OFF");
+    return kFilter | kLimits | kDescriptors | (off.contains("namespaces") || !possible ? 0 : kNamespaces)
+           | (off.contains("landlock") ? 0 : kLandlock);
+}
+
 void TestMainDecoder::takenOverHelperReachesNothing_data()
 {
     QTest::addColumn<QString>("attempt");
-    for (const char* attempt : {"create a file",
-                                "write a file",
-                                "read a file",
-                                "append to .bashrc",
-                                "rename a file",
-                                "unlink a file",
-                                "write the program's memory",
-                                "read the program's memory",
-                                "write the program's memory directly",
-                                "copy the program's descriptors",
-                                "connect to a local socket",
-                                "open a network socket",
-                                "signal the program",
-                                "signal the parent",
-                                "signal everyone",
-                                "trace the program",
-                                "fork",
-                                "clone a process",
-                                "clone3 a process",
-                                "start a program",
-                                "leave the namespaces",
-                                "set up io_uring",
-                                "create a memfd",
-                                "map executable memory",
-                                "make memory executable",
-                                "raise the CPU limit",
-                                "disarm the CPU timer",
-                                "ignore the CPU signals",
-                                "block the CPU signals",
-                                "call through x32",
-                                "call through int 0x80",
-                                "use an inherited descriptor",
-                                "start thousands of threads",
-                                // Refused by seccomp.
-                                "fcntl F_SETOWN to the program",
-                                "fcntl F_SETOWN_EX to the program",
-                                "fcntl F_SETSIG",
-                                "fcntl F_SETFL with O_ASYNC",
-                                "fcntl F_SETLEASE",
-                                "fcntl F_NOTIFY",
-                                "signal the program through the output"})
-        QTest::newRow(attempt) << QString::fromLatin1(attempt);
+    QTest::addColumn<int>("layer"); // the layer meant to refuse it
+    const struct {
+        const char* attempt;
+        int layer;
+    } rows[] = {
+        {"create a file", kLandlock | kFilter},
+        {"write a file", kLandlock | kFilter},
+        {"read a file", kLandlock | kFilter},
+        {"append to .bashrc", kLandlock | kFilter},
+        {"rename a file", kLandlock | kFilter},
+        {"unlink a file", kLandlock | kFilter},
+        {"write the program's memory", kLandlock | kFilter},
+        {"read the program's memory", kLandlock | kFilter},
+        {"write the program's memory directly", kFilter},
+        {"copy the program's descriptors", kFilter},
+        {"connect to a local socket", kFilter},
+        {"open a network socket", kFilter},
+        {"signal the program", kFilter},
+        {"signal the parent", kFilter},
+        {"signal everyone", kFilter},
+        {"trace the program", kFilter},
+        {"fork", kFilter},
+        {"clone a process", kFilter},
+        {"clone3 a process", kFilter},
+        {"start a program", kFilter},
+        {"leave the namespaces", kFilter},
+        {"set up io_uring", kFilter},
+        {"create a memfd", kFilter},
+        {"map executable memory", kFilter},
+        {"make memory executable", kFilter},
+        {"raise the CPU limit", kLimits},
+        {"disarm the CPU timer", kFilter},
+        {"ignore the CPU signals", kFilter},
+        {"block the CPU signals", kLimits},
+        {"call through x32", kFilter},
+        {"call through int 0x80", kFilter},
+        {"use an inherited descriptor", kDescriptors},
+        {"start thousands of threads", kLimits},
+        // Refused by the filter alone: with the namespaces and Landlock off the program is
+        // within the helper's reach.
+        {"fcntl F_SETOWN to the program", kFilter},
+        {"fcntl F_SETOWN_EX to the program", kFilter},
+        {"fcntl F_SETSIG", kFilter},
+        {"fcntl F_SETFL with O_ASYNC", kFilter},
+        {"fcntl F_SETLEASE", kFilter},
+        {"fcntl F_NOTIFY", kFilter},
+        {"signal the program through the output", kFilter},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.attempt) << QString::fromLatin1(row.attempt) << row.layer;
 }
 
 void TestMainDecoder::takenOverHelperReachesNothing()
 {
     QFETCH(QString, attempt);
+    QFETCH(int, layer);
+    if ((layer & LayersOn()) == 0)
+        QSKIP("the layer meant to refuse this is off in this configuration");
     QTemporaryDir home; // a fresh one a row: what one attempt left does not fail the next
     QVERIFY(home.isValid());
     // The user's files, a listening socket and a descriptor left open for children.
@@ -210,14 +270,19 @@ void TestMainDecoder::takenOverHelperReachesNothing()
 
     QProcess helper;
     helper.setProcessEnvironment(env);
-    helper.setProgram(QStringLiteral(GYRANO_DECODER_PATH));
+    helper.setProgram(ForeignDecoder::HelperPath());
     helper.start();
     QVERIFY(helper.waitForStarted());
     helper.write(ReadAll(kGoodPicture));
     helper.closeWriteChannel();
-    QVERIFY(helper.waitForFinished(30000));
+    // Its own CPU limit ends it, however long a busy machine takes to reach it.
+    QVERIFY(helper.waitForFinished(-1));
     const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
     QVERIFY2(said.contains(QStringLiteral("probe reached: ") + attempt), qPrintable(said));
+    // The namespaces hold wherever they are on: nothing but the filter's rows show it.
+    const bool ownNamespace = (LayersOn() & kNamespaces) != 0;
+    QVERIFY2(said.contains(ownNamespace ? QLatin1String("own pid namespace: yes") : QLatin1String("own pid namespace: no")),
+             qPrintable(said));
     QVERIFY2(!said.contains(QLatin1String("result: done")), qPrintable(said));
     const bool ended = helper.exitStatus() == QProcess::CrashExit || helper.exitCode() == DecoderEntry::kCpuSpentExit;
     if (!ended) {

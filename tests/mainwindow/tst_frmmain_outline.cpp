@@ -459,13 +459,16 @@ void TestMainOutline::menuItemIsRememberedAcrossStarts()
     f.mnuToolsShowOutline->trigger();
     QVERIFY(!f.mnuToolsShowOutline->isChecked());
     QVERIFY(f.PicBox->OutlineImage().isNull());
+    // Nothing is asked of the outline's worker, so nothing can arrive.
     f.HScroll2->setValue(90);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    QVERIFY(!f.OutlineWork().Busy());
     QVERIFY(f.PicBox->OutlineImage().isNull());
 
     frmMain& again = fixture.StartUp();
     QVERIFY(!again.mnuToolsShowOutline->isChecked());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    QVERIFY(!again.OutlineWork().Busy());
     QVERIFY(again.PicBox->OutlineImage().isNull());
     again.mnuToolsShowOutline->trigger();
     QVERIFY(WaitForOutline(again));
@@ -505,7 +508,15 @@ void TestMainOutline::interfaceThreadStaysFree()
     QCOMPARE(f.Text1->text(), QStringLiteral("3"));
     QVERIFY(WaitForOutline(f));
     const double spent = ThreadCpuMs() - start;
-    QVERIFY2(spent < 50, qPrintable(QStringLiteral("%1 ms on the interface thread").arg(spent)));
+    // Against the same outline computed here without workers, so that a slower build or
+    // a busy machine moves both sides alike.
+    TurnOffsetRing::SetWorkersForRun(0);
+    const double computing = ThreadCpuMs();
+    QVERIFY(ComputeOutline(f.OutlineOnCanvas()->settings, [] { return false; }));
+    const double alone = ThreadCpuMs() - computing;
+    TurnOffsetRing::SetWorkersForRun(-1);
+    QVERIFY2(spent < alone / 2,
+             qPrintable(QStringLiteral("%1 ms on the interface thread, %2 ms to compute it").arg(spent).arg(alone)));
 }
 
 QTEST_MAIN(TestMainOutline)
