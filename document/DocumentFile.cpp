@@ -453,6 +453,8 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
     auto refuse = [&]() -> std::optional<DrawingDocument> {
         if (error)
             *error = Sentence(options.name, f);
+        if (options.reason)
+            *options.reason = f.Error();
         return std::nullopt;
     };
     if (bytes.size() > kMaxFileBytes) {
@@ -465,7 +467,9 @@ std::optional<DrawingDocument> Read(const QByteArray& bytes, QString* error, con
     }
     QJsonParseError parse{};
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &parse);
-    if (parse.error != QJsonParseError::NoError && parse.offset >= bytes.trimmed().size()) {
+    // Cut short: it names this format, and the text stops before the document does.
+    if (parse.error != QJsonParseError::NoError && parse.offset >= bytes.trimmed().size()
+        && bytes.contains('"' + FormatName().toLatin1() + '"')) {
         f.Fail(tr("it ends early"));
         return refuse();
     }

@@ -49,6 +49,9 @@ struct ReadOptions {
     QString name;
     // When given, set if the picture decoder was stopped by its time limit.
     bool* decoderOutOfTime = nullptr;
+    // When given, what is wrong without the file's name ("it ends early"), for a
+    // message of the caller's own.
+    QString* reason = nullptr;
 };
 // Null, with *error set, for anything that is not a well-formed document within the limits
 // whose every value the controls it sets could hold. The error is a sentence for the user

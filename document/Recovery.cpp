@@ -115,11 +115,14 @@ std::optional<DrawingDocument> RecoveryFile::ReadOrphan(QString* why, bool* tryA
     options.folder = m_folder;
     options.decoderOutOfTime = tryAgain;
     QString error;
+    QString reason;
+    options.reason = &reason;
     std::optional<DrawingDocument> document = DocumentFile::Load(m_path, &error, options);
     if (!document)
         qCWarning(lcRecovery) << "The recovery file" << m_path << "cannot be read:" << error;
+    // The message names the file itself: only what is wrong with it.
     if (why)
-        *why = error;
+        *why = reason.isEmpty() ? error : reason;
     return document;
 }
 

@@ -420,8 +420,9 @@ void TestDocumentFile::refusalNamesTheFile_data()
                                      << "%1 was made by a later version of Tesmar Gyrano.";
     QTest::newRow("another format") << with([](QJsonObject& o) { o.insert(QLatin1String("format"), "x"); })
                                     << "%1 is not a Tesmar Gyrano drawing.";
-    QTest::newRow("bad JSON") << QByteArray("{\"format\": \"tesmar-gyrano-drawing\", [")
-                              << "%1 is not a Tesmar Gyrano drawing.";
+    QTest::newRow("cut short") << QByteArray("{\"format\": \"tesmar-gyrano-drawing\", [")
+                               << "%1 is damaged: it ends early.";
+    QTest::newRow("bad JSON") << QByteArray("{\"size\": [1, 2], ]") << "%1 is not a Tesmar Gyrano drawing.";
     QTest::newRow("empty") << QByteArray("") << "%1 is not a Tesmar Gyrano drawing.";
     QTest::newRow("first radius 1e12") << with(SettingsField("firstRadius", 1e12))
                                        << "%1 is damaged: the first radius 1000000000000 is outside 1 to 150.";

@@ -633,7 +633,7 @@ void TestRecovery::everyPath_data()
                                                                 "kept as *drawing-1.damaged.gyrano.")};
     QTest::newRow("a missing picture")
         << "no picture" << yes << QString() << QStringList() << QStringList{QStringLiteral("drawing-1.damaged.gyrano")}
-        << QStringList{QStringLiteral("could not be recovered: the picture's file cannot be read. The file is kept as "
+        << QStringList{QStringLiteral("could not be recovered: its picture's file cannot be read. The file is kept as "
                                       "*drawing-1.damaged.gyrano.")};
     QTest::newRow("a picture the helper refuses")
         << "refused" << yes << QString() << QStringList() << aside

@@ -170,7 +170,7 @@ void TestMainDocuments::refusedDocumentChangesNothing_data()
         QByteArray bytes;
         const char* message;
     } rows[] = {
-        {"broken syntax", head + "1,", "hostile.gyrano is not a Tesmar Gyrano drawing."},
+        {"cut short", head + "1,", "hostile.gyrano is damaged: it ends early."},
         {"a picture named like a document", QByteArray("BM\x3e\0\0\0\0\0\0\0", 10),
          "hostile.gyrano is not a Tesmar Gyrano drawing."},
         {"empty", QByteArray(""), "hostile.gyrano is not a Tesmar Gyrano drawing."},
