@@ -9,6 +9,8 @@
 #include "canvas/PictureBox.h"
 #include "export/VectorExport.h"
 #include "core/AppState.h"
+#include "core/CurveGeometry.h"
+#include "core/PixelOffsets.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
 #include "core/mdlConst.h"
@@ -63,6 +65,8 @@ constexpr int kDefaultHeight = 269;
 constexpr int kDefaultCentreX = 232;
 constexpr int kDefaultCentreY = 136;
 constexpr int kBig = 2000;
+// The largest picture the program accepts.
+constexpr int kHuge = 4096;
 
 double MsSince(Clock::time_point start)
 {
@@ -186,14 +190,40 @@ void FloorPoints(const FloorCurve& c, int cx, int cy, Plot&& plot)
     }
 }
 
+// The vector floor's points: the same, their offsets computed as PixelOffsets computes
+// them, four at a time with the scalar functions' near a half pixel. Where the vector
+// functions are missing these are the scalar floor's.
+template <typename Plot>
+void VectorFloorPoints(double divisor, double margin, int cx, int cy, Plot&& plot)
+{
+    const auto R = static_cast<int16_t>(kR);
+    const auto r = static_cast<int16_t>(kr);
+    const auto d = static_cast<float>(kd);
+    if (!PixelOffsets::Available(R, r, d)) {
+        FloorPoints(MakeFloorCurve(1, divisor), cx, cy, plot);
+        return;
+    }
+    const std::vector<float> steps = TurnParameterSteps(CurveAngleStep(1, divisor));
+    const int count = static_cast<int>(steps.size());
+    std::vector<CurveOffset> offsets(steps.size());
+    const auto turns = static_cast<int16_t>(CurveTurnCount(R, r));
+    for (int16_t i = 1; i <= turns; ++i) {
+        PixelOffsets::Compute(TurnParameterBase(i), steps.data(), count, R, r, d, offsets.data(), margin);
+        VectorUnit::ClearUpperState();
+        for (const CurveOffset& p : offsets)
+            plot(cx + p.x, cy + p.y);
+    }
+}
+
 // Every point, rounded halves to even, set as one black pixel.
-void FloorPixels(QImage& image, int cx, int cy)
+template <typename Points>
+void PlotPixels(QImage& image, Points&& points)
 {
     const int w = image.width();
     const int h = image.height();
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    FloorPoints(MakeFloorCurve(1, 11520), cx, cy, [&](double x, double y) {
+    points([&](double x, double y) {
         const long px = std::lrint(x);
         const long py = std::lrint(y);
         if (px >= 0 && px < w && py >= 0 && py < h)
@@ -201,9 +231,20 @@ void FloorPixels(QImage& image, int cx, int cy)
     });
 }
 
+void FloorPixels(QImage& image, int cx, int cy)
+{
+    PlotPixels(image, [&](auto&& plot) { FloorPoints(MakeFloorCurve(1, 11520), cx, cy, plot); });
+}
+
+void VectorFloorPixels(QImage& image, int cx, int cy)
+{
+    PlotPixels(image, [&](auto&& plot) { VectorFloorPoints(11520, PixelOffsets::kMargin, cx, cy, plot); });
+}
+
 // Every dot of a pen of the given width: the pixels whose centres lie within the
 // pen's circle, placed about the dot's centre pixel.
-void FloorPen(QImage& image, int cx, int cy, int width)
+template <typename Points>
+void PlotPen(QImage& image, int width, Points&& points)
 {
     struct Span {
         int dy;
@@ -230,7 +271,7 @@ void FloorPen(QImage& image, int cx, int cy, int width)
     const int h = image.height();
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    FloorPoints(MakeFloorCurve(1, 3600), cx, cy, [&](double x, double y) {
+    points([&](double x, double y) {
         // The dot's centre is handed over in single precision.
         const long px = std::lrint(static_cast<double>(static_cast<float>(x)));
         const long py = std::lrint(static_cast<double>(static_cast<float>(y)));
@@ -245,6 +286,16 @@ void FloorPen(QImage& image, int cx, int cy, int width)
                 line[col] = 0xFF000000u;
         }
     });
+}
+
+void FloorPen(QImage& image, int cx, int cy, int width)
+{
+    PlotPen(image, width, [&](auto&& plot) { FloorPoints(MakeFloorCurve(1, 3600), cx, cy, plot); });
+}
+
+void VectorFloorPen(QImage& image, int cx, int cy, int width)
+{
+    PlotPen(image, width, [&](auto&& plot) { VectorFloorPoints(3600, PixelOffsets::kFloatMargin, cx, cy, plot); });
 }
 
 // The pixels of an image, every byte of every row: equal digests, equal images.
@@ -313,10 +364,19 @@ void CloseMainWindow()
     WaitIdle();
 }
 
+// A cleared canvas, and the pause a user leaves before Start: long enough for the copy
+// the Undo snapshot takes.
+void ClearAndPause(frmMain& f)
+{
+    f.cmdClear_Click();
+    while (!f.CanvasCopiedAhead())
+        std::this_thread::yield();
+}
+
 // The largest run as the user starts it, on a cleared canvas each time.
 Figure MeasureRun(frmMain& f)
 {
-    return Measure([&] { f.cmdClear_Click(); }, [&] { f.cmdStart->click(); });
+    return Measure([&] { ClearAndPause(f); }, [&] { f.cmdStart->click(); });
 }
 
 // The CPUs this process may run on.
@@ -403,7 +463,7 @@ int DisplayRun(int argc, char* argv[])
         [&] {
             // The cleared canvas and its outline are shown before the run starts, as they are
             // when a user clicks.
-            f.cmdClear_Click();
+            ClearAndPause(f);
             SettleOutline(f);
             WaitIdle();
             FramePacer::Instance().ShowNow();
@@ -419,6 +479,34 @@ int DisplayRun(int argc, char* argv[])
     return 0;
 }
 
+constexpr const char* kHugeRunArgument = "--huge-run";
+
+// A child process of this program with the given argument and environment, and the
+// fields of its line that starts with that argument; nothing when it fails.
+std::optional<QList<QByteArray>> ChildLine(const char* argument, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(argument)});
+    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() > 1 && fields[0] == argument)
+            return fields;
+    }
+    return std::nullopt;
+}
+
+QProcessEnvironment ChildEnvironment(const QString& platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    return env;
+}
+
 // The same run in a child process on the given platform, and its ratio to the floor there;
 // nothing when it fails.
 struct ChildRun {
@@ -429,23 +517,11 @@ struct ChildRun {
 
 std::optional<ChildRun> MeasureInChild(const QString& platform)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kDisplayRunArgument)});
-    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    const std::optional<QList<QByteArray>> fields = ChildLine(kDisplayRunArgument, ChildEnvironment(platform));
+    if (!fields || fields->size() != 6)
         return std::nullopt;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() == 6 && fields[0] == kDisplayRunArgument)
-            return ChildRun{{fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()},
-                            fields[4].toDouble(),
-                            QString::fromLatin1(fields[5])};
-    }
-    return std::nullopt;
+    const QList<QByteArray>& f = *fields;
+    return ChildRun{{f[1].toDouble(), f[2].toDouble(), f[3].toDouble()}, f[4].toDouble(), QString::fromLatin1(f[5])};
 }
 
 // The run on a real X server against the same run offscreen, when there is a display,
@@ -488,7 +564,7 @@ std::optional<DisplayComparison> MeasureOnDisplay()
 Paired MeasurePaired(frmMain& f, int width, int height, const std::function<void(QImage&)>& draw)
 {
     return PairWithFloor(kReps, width, height, draw, [&] {
-        f.cmdClear_Click();
+        ClearAndPause(f);
         const Clock::time_point start = Clock::now();
         f.cmdStart->click();
         return MsSince(start);
@@ -618,12 +694,42 @@ double PeakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// In a child process, offscreen, so that its canvases count in no other figure: the
+// largest run over a white 4096x4096 picture on one thread, each repetition between two of
+// the vector floor.
+int HugeRun(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    mdlConst::PrepareApplication();
+    AnswerEveryDialog();
+    frmMain& f = StartMainWindow();
+    SetLargestRun(f);
+    f.Pic().SetPicture(WhiteCanvas(kHuge, kHuge));
+    f.Pic1().SetPicture(f.Pic().Picture());
+    SetCanvas(f, kHuge, kHuge, kHuge / 2, kHuge / 2);
+    TurnOffsetRing::SetWorkersForRun(0);
+    const PinnedToOneCpu pinned(std::max(sched_getcpu(), 0));
+    const int copiesBefore = PictureSurface::CopiesOnWrite();
+    const Paired run
+        = MeasurePaired(f, kHuge, kHuge, [](QImage& image) { VectorFloorPixels(image, kHuge / 2, kHuge / 2); });
+    const int copies = PictureSurface::CopiesOnWrite() - copiesBefore;
+    QImage scalar = WhiteCanvas(kHuge, kHuge);
+    FloorPixels(scalar, kHuge / 2, kHuge / 2);
+    const bool same = Digest(f.Pic1().PersistentImage()) == Digest(scalar);
+    std::printf("%s %.3f %.3f %.3f %.4f %.4f %.4f %d %d\n", kHugeRunArgument, run.run.median, run.run.min,
+                run.run.max, run.ratio.median, run.ratio.min, run.ratio.max, same ? 1 : 0, copies);
+    CloseMainWindow();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], kDisplayRunArgument) == 0)
         return DisplayRun(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kHugeRunArgument) == 0)
+        return HugeRun(argc, argv);
     Verdicts verdicts;
     // Two CPUs leave one worker beside the interface thread; one leaves the plain loop.
     const int cpus = AvailableCpus();
@@ -644,11 +750,32 @@ int main(int argc, char* argv[])
     const Floor bigFloor = MeasureFloor(kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     const Floor penFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
                                         [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
+    const Floor hugeFloor = MeasureFloor(kHuge, kHuge, [](QImage& image) { FloorPixels(image, kHuge / 2, kHuge / 2); });
+    const auto vectorPixels = [](int cx, int cy) {
+        return [cx, cy](QImage& image) { VectorFloorPixels(image, cx, cy); };
+    };
+    const auto vectorPen = [](QImage& image) { VectorFloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); };
+    const Floor vectorPixelFloor
+        = MeasureFloor(kDefaultWidth, kDefaultHeight, vectorPixels(kDefaultCentreX, kDefaultCentreY));
+    const Floor vectorBigFloor = MeasureFloor(kBig, kBig, vectorPixels(kBig / 2, kBig / 2));
+    const Floor vectorHugeFloor = MeasureFloor(kHuge, kHuge, vectorPixels(kHuge / 2, kHuge / 2));
+    const Floor vectorPenFloor = MeasureFloor(kDefaultWidth, kDefaultHeight, vectorPen);
     pinned.reset();
     std::printf("Floor: the same points computed and plotted into one image, clean process state\n");
     PrintFigure("pixels, default canvas", pixelFloor.time);
     PrintFigure("pixels, 2000x2000", bigFloor.time);
+    PrintFigure("pixels, 4096x4096", hugeFloor.time);
     PrintFigure("pen width 9, default canvas", penFloor.time);
+    std::printf("Vector floor: the same, the offsets from PixelOffsets (%s)\n",
+                PixelOffsets::Available(kR, kr, kd) ? "four at a time, the scalar functions near a half pixel"
+                                                    : "not on this machine: the scalar functions");
+    PrintFigure("pixels, default canvas", vectorPixelFloor.time);
+    PrintFigure("pixels, 2000x2000", vectorBigFloor.time);
+    PrintFigure("pixels, 4096x4096", vectorHugeFloor.time);
+    PrintFigure("pen width 9, default canvas", vectorPenFloor.time);
+    verdicts.Check("each vector floor's image equals the scalar floor's",
+                   vectorPixelFloor.digest == pixelFloor.digest && vectorBigFloor.digest == bigFloor.digest
+                       && vectorHugeFloor.digest == hugeFloor.digest && vectorPenFloor.digest == penFloor.digest);
 
     // Start-up: the toolkit once, then the main window shown and idle, repeated.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -692,14 +819,14 @@ int main(int argc, char* argv[])
     TurnOffsetRing::SetWorkersForRun(0);
     pinned.emplace(cpu);
     const auto pixelFloorDraw = [](QImage& image) { FloorPixels(image, kDefaultCentreX, kDefaultCentreY); };
-    const Paired pixelRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, pixelFloorDraw);
+    const Paired pixelRun
+        = MeasurePaired(f, kDefaultWidth, kDefaultHeight, vectorPixels(kDefaultCentreX, kDefaultCentreY));
     PrintFigure("pixels, default canvas, one thread", pixelRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == pixelFloor.digest);
 
     f.Text1->setText(QStringLiteral("9"));
     SettleOutline(f);
-    const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight,
-                                        [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
+    const Paired penRun = MeasurePaired(f, kDefaultWidth, kDefaultHeight, vectorPen);
     PrintFigure("pen width 9, default canvas, one thread", penRun.run);
     verdicts.Check("its Pic1 equals the floor's image", Digest(f.Pic1().PersistentImage()) == penFloor.digest);
     f.Text1->setText(QStringLiteral("1"));
@@ -761,7 +888,7 @@ int main(int argc, char* argv[])
     SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
     TurnOffsetRing::SetWorkersForRun(0);
     pinned.emplace(cpu);
-    const Paired bigRun = MeasurePaired(f, kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
+    const Paired bigRun = MeasurePaired(f, kBig, kBig, vectorPixels(kBig / 2, kBig / 2));
     pinned.reset();
     TurnOffsetRing::SetWorkersForRun(-1);
     std::printf("\n");
@@ -770,6 +897,19 @@ int main(int argc, char* argv[])
     const Figure bigThreaded = MeasureRun(f);
     const QString bigLabel = QStringLiteral("pixels, 2000x2000 centred, %1 workers").arg(workers);
     PrintFigure(bigLabel.toUtf8().constData(), bigThreaded);
+
+    // The largest run over a 4096x4096 picture, in a child process of its own.
+    const std::optional<QList<QByteArray>> huge
+        = ChildLine(kHugeRunArgument, ChildEnvironment(QStringLiteral("offscreen")));
+    if (huge && huge->size() == 9) {
+        const QList<QByteArray>& h = *huge;
+        PrintFigure("pixels, 4096x4096 picture, one thread (a child)",
+                    {h[1].toDouble(), h[2].toDouble(), h[3].toDouble()});
+        std::printf("    (%s copies of a canvas while the runs ran)\n", h[8].constData());
+        verdicts.Check("its Pic1 equals the floor's image", h[7] == "1");
+    } else {
+        verdicts.Check("the 4096x4096 run finished", false);
+    }
 
     const double peak = PeakMiB();
 
@@ -815,9 +955,9 @@ int main(int argc, char* argv[])
         const Floor& floor;
         double target;
     } ratios[] = {
-        {"pixel-mode ratio, default canvas", pixelRun, pixelFloor, 1.25},
-        {"pixel-mode ratio, 2000x2000", bigRun, bigFloor, 1.4},
-        {"pen-mode ratio", penRun, penFloor, 1.5},
+        {"pixel-mode ratio to the vector floor, default canvas", pixelRun, vectorPixelFloor, 1.25},
+        {"pixel-mode ratio to the vector floor, 2000x2000", bigRun, vectorBigFloor, 1.4},
+        {"pen-mode ratio to the vector floor", penRun, vectorPenFloor, 1.5},
         {"threaded ratio, default canvas", threadedRun, pixelFloor, threadedTarget},
         // At most about twice the one-thread run of the same drawing.
         {"rebuild ratio, 2000x2000", rebuild, bigFloor, 2.8},
@@ -834,6 +974,12 @@ int main(int argc, char* argv[])
                     ratio.run.run.median / ratio.floor.time.median);
     }
     std::printf("  (rebuild against the drawing's one-thread run: %.2f)\n", rebuild.run.median / bigRun.run.median);
+    if (huge && huge->size() == 9) {
+        verdicts.Ratio("pixel-mode ratio to the vector floor, 4096x4096 picture", (*huge)[4].toDouble(), 1.3);
+        std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
+                    (*huge)[5].toDouble(), (*huge)[6].toDouble(), vectorHugeFloor.time.median,
+                    (*huge)[1].toDouble() / vectorHugeFloor.time.median);
+    }
     if (display)
         verdicts.Ratio("real display ratio", display->ratio, 1.2);
     else

@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/CurveGeometry.h"
+#include "core/PixelOffsets.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
 
@@ -65,8 +66,7 @@ public:
         , m_colour(colour)
         , m_rgb(OleToRgb(colour))
     {
-        pic.PrepareDirectWrite();
-        pic1.PrepareDirectWrite();
+        pic.PrepareDirectWriteWith(pic1);
         m_a = pic.Pixels();
         m_b = pic1.Pixels();
         if constexpr (mode == Mode::Pixels) {
@@ -137,6 +137,7 @@ public:
                 const QRgb rgb = m_rgb;
                 const auto width = static_cast<uint32_t>(a.width);
                 const auto height = static_cast<uint32_t>(a.height);
+                const bool shared = a.bits == b.bits;
                 DrawnArea area = m_area;
                 points([&](const CurveOffset& p) {
                     // The centre is read for every point, as in operator().
@@ -145,7 +146,8 @@ public:
                     if (static_cast<uint32_t>(px) >= width || static_cast<uint32_t>(py) >= height)
                         return;
                     Row(a, py)[px] = rgb;
-                    Row(b, py)[px] = rgb;
+                    if (!shared)
+                        Row(b, py)[px] = rgb;
                     area.Add(px, py, px, py);
                 });
                 m_area = area;
@@ -174,11 +176,13 @@ private:
         const int w = m_a.width;
         const int h = m_a.height;
         const PictureSurface::DotRow* const end = m_rows + m_rowCount;
+        const bool both = m_a.bits != m_b.bits;
         if (cx + m_dotLeft >= 0 && cx + m_dotRight < w && cy + m_dotTop >= 0 && cy + m_dotBottom < h) {
             for (const PictureSurface::DotRow* row = m_rows; row != end; ++row) {
                 const int y = cy + row->dy;
                 std::fill(Row(m_a, y) + cx + row->x1, Row(m_a, y) + cx + row->x2 + 1, m_rgb);
-                std::fill(Row(m_b, y) + cx + row->x1, Row(m_b, y) + cx + row->x2 + 1, m_rgb);
+                if (both)
+                    std::fill(Row(m_b, y) + cx + row->x1, Row(m_b, y) + cx + row->x2 + 1, m_rgb);
             }
             m_area.Add(cx + m_dotLeft, cy + m_dotTop, cx + m_dotRight, cy + m_dotBottom);
             return;
@@ -192,7 +196,8 @@ private:
             if (x1 > x2)
                 continue;
             std::fill(Row(m_a, y) + x1, Row(m_a, y) + x2 + 1, m_rgb);
-            std::fill(Row(m_b, y) + x1, Row(m_b, y) + x2 + 1, m_rgb);
+            if (both)
+                std::fill(Row(m_b, y) + x1, Row(m_b, y) + x2 + 1, m_rgb);
             m_area.Add(x1, y, x2, y);
         }
     }
@@ -239,11 +244,22 @@ void DrawCurve(DrawingHost& host)
 
     // The offsets depend only on these, never on the centre, so workers may compute
     // later turns while this thread plots; with one core the points are computed here.
-    const TurnInputs fixed{R, r, d, app.AngleStep, n, mode == Mode::Pixels};
+    const TurnInputs fixed{R, r, d, app.AngleStep, n, true, mode == Mode::Pen};
     std::optional<TurnOffsetRing> ahead;
     if (const int workers = TurnOffsetRing::WorkersForRun(); workers > 0 && n > 1)
         ahead.emplace(fixed, workers);
     const bool threaded = ahead && ahead->Running();
+    const bool vector = threaded ? ahead->VectorOffsets() : PixelOffsets::Available(R, r, d);
+    const std::vector<float> steps = !threaded && vector ? TurnParameterSteps(fixed.step) : std::vector<float>{};
+    TurnInputs plain = fixed;
+    plain.wholePixels = false;
+    TurnOffsets own;
+    const auto plotAll = [](TurnPlotter<mode>& plot, const auto& offsets) {
+        plot.PlotAll([&](auto&& visit) {
+            for (const CurveOffset& p : offsets)
+                visit(p);
+        });
+    };
 
     for (int16_t i = 1; i <= n; ++i) {
         if (app.StopRequested != kFalse)
@@ -252,14 +268,29 @@ void DrawCurve(DrawingHost& host)
         PictureSurface& pic = host.Pic();
         PictureSurface& pic1 = host.Pic1();
         TurnPlotter<mode> plot(app, pic, pic1, colour);
+        // A pen's vector offsets hold about the centres and scales they were proven for;
+        // within a turn nothing moves the centre. Elsewhere the turn takes CurvePoint's.
+        const bool exact = mode == Mode::Pixels
+                           || (pic.DotCentresInPixels() && pic1.DotCentresInPixels()
+                               && PixelOffsets::CoversFloatCentre(app.CenterX, app.CenterY, R, r, d));
         if (threaded) {
             const TurnPoints offsets = ahead->Acquire(i);
-            VectorUnit::ClearUpperState();
-            plot.PlotAll([&](auto&& visit) {
-                for (const CurveOffset& p : offsets)
-                    visit(p);
-            });
+            if (vector && !exact) {
+                ComputeTurnOffsets(plain, i, own);
+                VectorUnit::ClearUpperState();
+                plotAll(plot, own);
+            } else {
+                VectorUnit::ClearUpperState();
+                plotAll(plot, offsets);
+            }
             ahead->Release(i);
+        } else if (vector && exact) {
+            own.resize(steps.size());
+            PixelOffsets::Compute(TurnParameterBase(i), steps.data(), static_cast<int>(steps.size()), R, r, d,
+                                  own.data(),
+                                  mode == Mode::Pen ? PixelOffsets::kFloatMargin : PixelOffsets::kMargin);
+            VectorUnit::ClearUpperState();
+            plotAll(plot, own);
         } else {
             VectorUnit::ClearUpperState();
             plot.PlotAll([&](auto&& visit) {

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "canvas/ImageCopyAhead.h"
 #include "canvas/PictureSurface.h"
 #include "core/CurveOutline.h"
 #include "document/DrawingDocument.h"
@@ -79,6 +80,8 @@ public:
 
     // Undo and redo. A snapshot is Pic1's image, then its background colour.
     void TakeSnapshot(PictureSurface& into);
+    // Whether the canvas has been copied ahead for the next run's Undo snapshot.
+    bool CanvasCopiedAhead() const { return m_copyAhead.Ready(); }
     void EnUndo(bool enabled);
     void EnRedo(bool enabled);
     void mnuEditUndo_Click();
@@ -257,6 +260,7 @@ private:
 
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
     void RestoreSnapshot(const PictureSurface& from);
+    void TakeRunSnapshot();
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
     void SetCaption();
     void ConnectOutline();
@@ -279,6 +283,7 @@ private:
     VectorShadow m_picture1Shadow;
     VectorShadow m_picture2Shadow;
     QTimer* m_recoveryWrite = nullptr;
+    ImageCopyAhead m_copyAhead;
     // The export running in the background, if any, and whether closing waits for it.
     std::function<void()> m_cancelExport;
     bool m_closeAfterExport = false;

@@ -213,7 +213,7 @@ void frmMain::cmdStart_Click()
         app.StopRequested = kTrue;
         return;
     }
-    TakeSnapshot(m_Picture1);
+    TakeRunSnapshot();
     app.StopRequested = kFalse;
     cmdStart->setText(QStringLiteral("Stop"));
     const int16_t width = m_Pic.DrawWidth();
@@ -282,9 +282,23 @@ void frmMain::EnRedo(bool enabled)
 
 void frmMain::TakeSnapshot(PictureSurface& into)
 {
-    into.SetPicture(m_Pic1.Image());
-    into.SetBackColor(m_Pic1.BackColor());
+    into.SetPictureOn(m_Pic1.Image(), m_Pic1.BackColor());
     ShadowOf(into) = m_shadow;
+}
+
+// Where the canvas was copied ahead, the snapshot keeps the canvas's own buffer and the
+// canvas goes on in the copy: neither is copied during the click or the run.
+void frmMain::TakeRunSnapshot()
+{
+    const QImage ahead = m_copyAhead.Take(m_Pic1.PersistentImage());
+    QImage previous = m_Picture1.Picture();
+    TakeSnapshot(m_Picture1);
+    if (!ahead.isNull()) {
+        if (m_Pic.PersistentImage().constBits() == m_Pic1.PersistentImage().constBits())
+            m_Pic.ReplaceWithEqual(ahead);
+        m_Pic1.ReplaceWithEqual(ahead);
+    }
+    m_copyAhead.Recycle(std::move(previous));
 }
 
 void frmMain::RestoreSnapshot(const PictureSurface& from)

@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -30,6 +31,9 @@ void frmMain::ConnectRecovery()
 
 void frmMain::DrawingChanged()
 {
+    // Not during a run: the copy's hold on the canvas would make the next turn copy it.
+    if (cmdStart->text() != QStringLiteral("Stop"))
+        m_copyAhead.Start(m_Pic1.PersistentImage());
     if (Recovery().Active() && m_recoveryWrite != nullptr)
         m_recoveryWrite->start();
 }
