@@ -8,10 +8,25 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+// The CPUs this process may run on: its affinity, not the machine's count.
+inline std::size_t UsableCpus()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<std::size_t>(std::max(CPU_COUNT(&allowed), 1));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // How many threads the export's work is spread over.
 inline std::size_t ExportThreads()
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return UsableCpus();
 }
 
 // Calls work(i) for every i in [0, count) over the cores, in no set order. Once
