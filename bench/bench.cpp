@@ -1391,7 +1391,9 @@ int main(int argc, char* argv[])
         const char* format;
         double target;
         double bigTarget;
-    } exportTargets[] = {{"SVG", 4, 4}, {"PDF", 8, 8}, {"PNG", 8, 8}};
+    } exportTargets[] = {{"SVG", 4, 4}, {"PDF", 8, 8}, {"PNG", 8, 32}};
+    // At 2000x2000 the largest PNG, x4, has eight times the pixels of x8 on the default
+    // canvas: four times its target.
     const auto judgeExport = [&](const ExportFigure& e, size_t i, bool big) {
         PrintFigure(qPrintable(e.description), e.timed.run);
         verdicts.Check("it wrote the file", e.wrote);

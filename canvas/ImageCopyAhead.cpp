@@ -49,8 +49,13 @@ void ImageCopyAhead::Start(const QImage& source)
     m_source = source;
     if (source.isNull())
         return;
+    // A new buffer is allocated here rather than on the copying thread, whose allocator
+    // would keep it apart from the canvases' memory; its pages are touched only there.
+    QImage into = std::exchange(m_spare, QImage());
+    if (into.size() != source.size() || into.format() != source.format())
+        into = QImage(source.size(), source.format());
     try {
-        m_copy = std::async(std::launch::async, CopyInto, source, std::exchange(m_spare, QImage()));
+        m_copy = std::async(std::launch::async, CopyInto, source, std::move(into));
     } catch (const std::system_error& e) {
         // No thread: the next run copies the canvas itself, as it would without this.
         qCWarning(lcPictures) << "No thread to copy the canvas ahead:" << e.what();

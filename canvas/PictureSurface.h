@@ -98,7 +98,7 @@ public:
     void PrepareDirectWrite()
     {
         // Always re-read: a fill or painter may have moved the buffer since.
-        if (!m_image.isDetached())
+        if (!m_image.isNull() && !m_image.isDetached())
             ++s_copiesOnWrite;
         m_image.detach();
         SyncBits();
