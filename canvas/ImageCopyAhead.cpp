@@ -84,3 +84,11 @@ void ImageCopyAhead::Recycle(QImage buffer)
     if (buffer.isDetached())
         m_spare = std::move(buffer);
 }
+
+void ImageCopyAhead::Drop()
+{
+    Settle();
+    m_source = QImage();
+    m_made = QImage();
+    m_spare = QImage();
+}

@@ -31,6 +31,9 @@ public:
     QImage Take(const QImage& current);
     // A buffer nobody else holds, for the next copy to be made into rather than mapped afresh.
     void Recycle(QImage buffer);
+    // Lets go of the image, the copy and the spare buffer, once a copy under way is done: before
+    // work that replaces the canvas, so that neither it nor its copy is kept beside the new one.
+    void Drop();
 
 private:
     // The result of a finished copy, its buffer kept for the next one.

@@ -73,6 +73,7 @@ DrawingDocument frmMain::CurrentDocument() const
 
 bool frmMain::OpenDocument(const DrawingDocument& document)
 {
+    m_copyAhead.Drop();
     const QImage canvas = DocumentFile::Rebuild(document);
     if (canvas.isNull())
         return false;
