@@ -23,10 +23,11 @@ inline std::size_t UsableCpus()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// How many threads the export's work is spread over.
+// How many pieces the export's work is cut into is made from this. The pieces decide the
+// bytes of an exported file, so it follows the machine, not the CPUs this process may use.
 inline std::size_t ExportThreads()
 {
-    return UsableCpus();
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Calls work(i) for every i in [0, count) over the cores, in no set order. Once
@@ -34,7 +35,7 @@ inline std::size_t ExportThreads()
 template <typename Stop, typename Work>
 void ParallelFor(std::size_t count, Stop&& stop, Work&& work)
 {
-    const std::size_t threads = std::min(ExportThreads(), count);
+    const std::size_t threads = std::min(UsableCpus(), count);
     std::atomic<std::size_t> next{0};
     const auto loop = [&] {
         for (std::size_t i; (i = next++) < count && !stop();)
