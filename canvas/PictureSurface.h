@@ -109,7 +109,7 @@ public:
     // writes of both.
     void PrepareDirectWriteWith(PictureSurface& other)
     {
-        if (m_image.constBits() == other.m_image.constBits() && m_image.size() == other.m_image.size()
+        if (this != &other && m_image.constBits() == other.m_image.constBits() && m_image.size() == other.m_image.size()
             && m_image.format() == other.m_image.format()) {
             m_image = QImage();
             other.PrepareDirectWrite();
