@@ -4,23 +4,23 @@
 // started from the real main window, and its rebuild from a document, next to a floor that computes the same points
 // with the same float and double steps, written here on its own and plotted into one
 // image. Headless, no arguments; exits with 1 when a ratio misses its target.
-#include "document/DocumentFile.h"
 #include "canvas/FramePacer.h"
 #include "canvas/PictureBox.h"
 #include "canvas/PictureFile.h"
-#include "export/VectorExport.h"
 #include "core/AppState.h"
 #include "core/CurveGeometry.h"
 #include "core/PixelOffsets.h"
 #include "core/TurnOffsetRing.h"
 #include "core/VectorUnit.h"
 #include "core/mdlConst.h"
+#include "document/DocumentFile.h"
+#include "document/Recovery.h"
+#include "export/VectorExport.h"
 #include "mainwindow/frmMain.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/ParallelFor.h"
-#include "document/Recovery.h"
 #include "platform/UserChoices.h"
 
 #include <utility>
@@ -644,7 +644,7 @@ std::vector<ExportFigure> MeasureExports(int width, int height, const std::funct
         figure.wrote = ok && QFileInfo(path).size() > 0;
         figure.description = c.description;
         figure.label = c.format == VectorExport::Format::Png ? QStringLiteral("PNG x%1").arg(c.scale)
-                                                              : c.suffix.mid(1).toUpper();
+                                                             : c.suffix.mid(1).toUpper();
         figures.push_back(figure);
     }
     return figures;
@@ -771,14 +771,16 @@ int HugeRun(int argc, char* argv[])
     SetCanvas(f, kHuge, kHuge, kHuge / 2, kHuge / 2);
     TurnOffsetRing::SetWorkersForRun(0);
     const PinnedToOneCpu pinned(std::max(sched_getcpu(), 0));
-    const Floor scalarFloor = MeasureFloor(kHuge, kHuge, [](QImage& image) { FloorPixels(image, kHuge / 2, kHuge / 2); });
+    const Floor scalarFloor
+        = MeasureFloor(kHuge, kHuge, [](QImage& image) { FloorPixels(image, kHuge / 2, kHuge / 2); });
     const Floor vectorFloor
         = MeasureFloor(kHuge, kHuge, [](QImage& image) { VectorFloorPixels(image, kHuge / 2, kHuge / 2); });
     const int copiesBefore = PictureSurface::CopiesOnWrite();
     const Paired run
         = MeasurePaired(f, kHuge, kHuge, [](QImage& image) { VectorFloorPixels(image, kHuge / 2, kHuge / 2); });
     const int copies = PictureSurface::CopiesOnWrite() - copiesBefore;
-    const bool same = Digest(f.Pic1().PersistentImage()) == scalarFloor.digest && vectorFloor.digest == scalarFloor.digest;
+    const bool same
+        = Digest(f.Pic1().PersistentImage()) == scalarFloor.digest && vectorFloor.digest == scalarFloor.digest;
     std::printf("%s %.3f %.3f %.3f %.4f %.4f %.4f %d %d %.3f %.3f\n", kHugeRunArgument, run.run.median, run.run.min,
                 run.run.max, run.ratio.median, run.ratio.min, run.ratio.max, same ? 1 : 0, copies,
                 scalarFloor.time.median, vectorFloor.time.median);
@@ -797,8 +799,9 @@ int BigExports(int argc, char* argv[])
         = MeasureExports(kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     std::printf("%s", kBigExportArgument);
     for (const ExportFigure& e : figures)
-        std::printf(" %s %.3f %.3f %.3f %.4f %d", qPrintable(QString(e.label).replace(QLatin1Char(' '), QLatin1Char('_'))),
-                    e.timed.run.median, e.timed.run.min, e.timed.run.max, e.timed.ratio.median, e.wrote ? 1 : 0);
+        std::printf(" %s %.3f %.3f %.3f %.4f %d",
+                    qPrintable(QString(e.label).replace(QLatin1Char(' '), QLatin1Char('_'))), e.timed.run.median,
+                    e.timed.run.min, e.timed.run.max, e.timed.ratio.median, e.wrote ? 1 : 0);
     std::printf("\n");
     return 0;
 }
@@ -813,8 +816,7 @@ public:
     FirstPaint(QWidget* window, std::function<void()> done)
         : m_window(window)
         , m_done(std::move(done))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -952,8 +954,7 @@ public:
     StallWatchdog()
         : m_receiver(std::make_unique<QObject>())
         , m_thread([this] { Watch(); })
-    {
-    }
+    {}
     ~StallWatchdog()
     {
         m_stop = true;
@@ -1069,7 +1070,8 @@ int InterfaceStalls(int argc, char* argv[])
                             noteOutline();
                             // The wait since the last fresh outline counts as a gap too.
                             longestGapMs = std::max(
-                                longestGapMs, std::chrono::duration<double, std::milli>(Clock::now() - lastOutline).count());
+                                longestGapMs,
+                                std::chrono::duration<double, std::milli>(Clock::now() - lastOutline).count());
                             moving = false;
                             QCoreApplication::quit();
                             return;
@@ -1077,8 +1079,8 @@ int InterfaceStalls(int argc, char* argv[])
                         const double a = s * 3.0;
                         const QPointF at(f.PicBox->width() / 2.0 + 150 * std::cos(a),
                                          f.PicBox->height() / 2.0 + 150 * std::sin(a));
-                        QMouseEvent move(QEvent::MouseMove, at, f.PicBox->mapToGlobal(at), Qt::NoButton,
-                                         Qt::NoButton, Qt::NoModifier);
+                        QMouseEvent move(QEvent::MouseMove, at, f.PicBox->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                         Qt::NoModifier);
                         QCoreApplication::sendEvent(f.PicBox, &move);
                         noteOutline();
                     });
@@ -1130,9 +1132,8 @@ int main(int argc, char* argv[])
     const Floor bigFloor = MeasureFloor(kBig, kBig, [](QImage& image) { FloorPixels(image, kBig / 2, kBig / 2); });
     const Floor penFloor = MeasureFloor(kDefaultWidth, kDefaultHeight,
                                         [](QImage& image) { FloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); });
-    const auto vectorPixels = [](int cx, int cy) {
-        return [cx, cy](QImage& image) { VectorFloorPixels(image, cx, cy); };
-    };
+    const auto vectorPixels
+        = [](int cx, int cy) { return [cx, cy](QImage& image) { VectorFloorPixels(image, cx, cy); }; };
     const auto vectorPen = [](QImage& image) { VectorFloorPen(image, kDefaultCentreX, kDefaultCentreY, 9); };
     const Floor vectorPixelFloor
         = MeasureFloor(kDefaultWidth, kDefaultHeight, vectorPixels(kDefaultCentreX, kDefaultCentreY));
@@ -1397,8 +1398,10 @@ int main(int argc, char* argv[])
     const auto judgeExport = [&](const ExportFigure& e, size_t i, bool big) {
         PrintFigure(qPrintable(e.description), e.timed.run);
         verdicts.Check("it wrote the file", e.wrote);
-        const QString label = QStringLiteral("%1 export ratio%2").arg(e.label, big ? QStringLiteral(", 2000x2000") : QString());
-        verdicts.Ratio(qPrintable(label), e.timed.ratio.median, big ? exportTargets[i].bigTarget : exportTargets[i].target);
+        const QString label
+            = QStringLiteral("%1 export ratio%2").arg(e.label, big ? QStringLiteral(", 2000x2000") : QString());
+        verdicts.Ratio(qPrintable(label), e.timed.ratio.median,
+                       big ? exportTargets[i].bigTarget : exportTargets[i].target);
     };
     const std::vector<ExportFigure> exports = MeasureExports(kDefaultWidth, kDefaultHeight, pixelFloorDraw);
     for (size_t i = 0; i < exports.size(); ++i)
@@ -1423,8 +1426,9 @@ int main(int argc, char* argv[])
     }
 
     // The interface thread's answer time while the real window works, in a child.
-    std::printf("\nThrough the main window (a child, offscreen): a 4096x4096 photograph loaded, the largest run over it,"
-                "\nSave As a drawing, the drawing reopened, then the pointer moved 2 s at 250 Hz in New position mode\n");
+    std::printf(
+        "\nThrough the main window (a child, offscreen): a 4096x4096 photograph loaded, the largest run over it,"
+        "\nSave As a drawing, the drawing reopened, then the pointer moved 2 s at 250 Hz in New position mode\n");
     const std::optional<QList<QByteArray>> stalls
         = ChildLine(kStallArgument, ChildEnvironment(QStringLiteral("offscreen")));
     if (stalls && stalls->size() == 5) {

@@ -14,8 +14,8 @@ namespace {
 // Copies source into into, whose pages are already there, when their layouts agree.
 QImage CopyInto(const QImage& source, QImage into)
 {
-    if (into.size() != source.size() || into.format() != source.format()
-        || into.bytesPerLine() != source.bytesPerLine() || !into.isDetached())
+    if (into.size() != source.size() || into.format() != source.format() || into.bytesPerLine() != source.bytesPerLine()
+        || !into.isDetached())
         return source.copy();
     std::memcpy(into.bits(), source.constBits(), static_cast<size_t>(source.sizeInBytes()));
     return into;

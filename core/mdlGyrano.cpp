@@ -287,8 +287,7 @@ void DrawCurve(DrawingHost& host)
         } else if (vector && exact) {
             own.resize(steps.size());
             PixelOffsets::Compute(TurnParameterBase(i), steps.data(), static_cast<int>(steps.size()), R, r, d,
-                                  own.data(),
-                                  mode == Mode::Pen ? PixelOffsets::kFloatMargin : PixelOffsets::kMargin);
+                                  own.data(), mode == Mode::Pen ? PixelOffsets::kFloatMargin : PixelOffsets::kMargin);
             VectorUnit::ClearUpperState();
             plotAll(plot, own);
         } else {

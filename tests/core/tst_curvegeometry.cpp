@@ -328,7 +328,8 @@ void TestCurveGeometry::floatCentresRoundAsCurvePoint()
     const std::vector<float> steps = TurnParameterSteps(CurveAngleStep(static_cast<float>(level), kPenDivisor));
     const int count = static_cast<int>(steps.size());
     const int32_t centres[] = {0, 1, 232, -7, 4095, edge, -edge};
-    const auto dotCentre = [](int32_t c, double v) { return std::lrint(static_cast<double>(static_cast<float>(c + v))); };
+    const auto dotCentre
+        = [](int32_t c, double v) { return std::lrint(static_cast<double>(static_cast<float>(c + v))); };
     std::vector<CurveOffset> got(steps.size());
     for (int16_t turn = 1; turn <= 3; ++turn) {
         const double base = TurnParameterBase(turn);
