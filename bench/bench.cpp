@@ -233,9 +233,10 @@ void PlotPixels(QImage& image, Points&& points)
     const int h = image.height();
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    // Halves to even in the one instruction lrint is made of, as the run rounds, not a call.
     points([&](double x, double y) {
-        const long px = std::lrint(x);
-        const long py = std::lrint(y);
+        const long px = RoundToPixel(x);
+        const long py = RoundToPixel(y);
         if (px >= 0 && px < w && py >= 0 && py < h)
             reinterpret_cast<uint32_t*>(bits + py * stride)[px] = 0xFF000000u;
     });
@@ -283,8 +284,8 @@ void PlotPen(QImage& image, int width, Points&& points)
     const qsizetype stride = image.bytesPerLine();
     points([&](double x, double y) {
         // The dot's centre is handed over in single precision.
-        const long px = std::lrint(static_cast<double>(static_cast<float>(x)));
-        const long py = std::lrint(static_cast<double>(static_cast<float>(y)));
+        const long px = RoundToPixel(static_cast<double>(static_cast<float>(x)));
+        const long py = RoundToPixel(static_cast<double>(static_cast<float>(y)));
         for (const Span& span : spans) {
             const long row = py + span.dy;
             if (row < 0 || row >= h)
