@@ -386,11 +386,19 @@ void CloseMainWindow()
     WaitIdle();
 }
 
+// Lets the outline of new settings finish before a run is timed, so that it takes no core from it.
+void SettleOutline(frmMain& f)
+{
+    while (f.OutlineWork().Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // A cleared canvas, and the pause a user leaves before Start: long enough for the copy
-// the Undo snapshot takes.
+// the Undo snapshot takes and for the outline the last run left to be computed.
 void ClearAndPause(frmMain& f)
 {
     f.cmdClear_Click();
+    SettleOutline(f);
     while (!f.CanvasCopiedAhead())
         std::this_thread::yield();
 }
@@ -421,12 +429,6 @@ void SetLargestRun(frmMain& f)
     f.HScroll1->setValue(1);
 }
 
-// Lets the outline of new settings finish before a run is timed, so that it takes no core from it.
-void SettleOutline(frmMain& f)
-{
-    while (f.OutlineWork().Busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // The run again, each repetition between two of the floor, so that a machine whose
 // load drifts shows in both. The floor's vector state is made clean before each.
