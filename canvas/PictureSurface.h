@@ -80,6 +80,14 @@ public:
     // Erases drawn output back to the background colour and the assigned picture,
     // as far as the box has not been cropped or recoloured since.
     void Cls();
+    // Cls, taking the buffer of other, just cleared to what Cls would paint here.
+    void ClsAs(const PictureSurface& other)
+    {
+        m_image = other.m_image;
+        m_currentX = 0;
+        m_currentY = 0;
+        ChangedAll();
+    }
 
     int16_t ScaleMode() const { return m_scaleMode; }
     void SetScaleMode(int16_t mode);

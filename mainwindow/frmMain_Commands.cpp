@@ -257,8 +257,16 @@ void frmMain::cmdClear_Click()
 {
     ApplicationState& app = App();
     TakeSnapshot(m_Picture1);
-    m_Pic.Cls();
+    // Two boxes cleared to the same plain fill share one buffer, so that a run writes each
+    // pixel once, until either is drawn on alone.
+    const bool alike = m_Pic.Picture().isNull() && m_Pic1.Picture().isNull()
+                       && m_Pic.BackColor() == m_Pic1.BackColor()
+                       && m_Pic.PersistentImage().size() == m_Pic1.PersistentImage().size();
     m_Pic1.Cls();
+    if (alike)
+        m_Pic.ClsAs(m_Pic1);
+    else
+        m_Pic.Cls();
     m_shadow.Cls();
     app.IsModified = kFalse;
     app.HistoryCount = 0;
