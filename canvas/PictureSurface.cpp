@@ -154,6 +154,9 @@ void PictureSurface::Cls()
         m_image = m_underlay;
         ImageReplaced();
     } else if (!m_image.isNull()) {
+        // Every pixel is painted over: a shared buffer is left to its other holders, not copied.
+        if (!m_image.isDetached())
+            m_image = QImage(m_image.size(), m_image.format());
         m_image.fill(OleToRgb(m_backColor));
         if (!m_underlay.isNull()) {
             QPainter painter(&m_image);

@@ -67,6 +67,13 @@ public:
     const QImage& Underlay() const { return m_underlay; }
     // Replaces the persistent image; an AutoSize box takes the picture's size.
     void SetPicture(const QImage& picture);
+    // SetBackColor and SetPicture in one step, as a snapshot keeps them: nothing the
+    // picture covers is filled first.
+    void SetPictureOn(const QImage& picture, OleColor backColour)
+    {
+        m_backColor = backColour;
+        SetPicture(picture);
+    }
 
     OleColor BackColor() const { return m_backColor; }
     // Erases everything drawn, the assigned picture included, and shows the new colour.
@@ -76,6 +83,14 @@ public:
     // Erases drawn output back to the background colour and the assigned picture,
     // as far as the box has not been cropped or recoloured since.
     void Cls();
+    // Cls, taking the buffer of other, just cleared to what Cls would paint here.
+    void ClsAs(const PictureSurface& other)
+    {
+        m_image = other.m_image;
+        m_currentX = 0;
+        m_currentY = 0;
+        ChangedAll();
+    }
 
     int16_t ScaleMode() const { return m_scaleMode; }
     void SetScaleMode(int16_t mode);
@@ -94,9 +109,37 @@ public:
     void PrepareDirectWrite()
     {
         // Always re-read: a fill or painter may have moved the buffer since.
+        if (!m_image.isNull() && !m_image.isDetached())
+            ++s_copiesOnWrite;
         m_image.detach();
         SyncBits();
     }
+    // As PrepareDirectWrite on both, for a caller that then writes the same pixels to
+    // both. When this surface shows the very buffer other holds, it lets go of it first,
+    // so that other need not copy it, and then shares other's: one buffer takes the
+    // writes of both.
+    void PrepareDirectWriteWith(PictureSurface& other)
+    {
+        if (this != &other && m_image.constBits() == other.m_image.constBits() && m_image.size() == other.m_image.size()
+            && m_image.format() == other.m_image.format()) {
+            m_image = QImage();
+            other.PrepareDirectWrite();
+            m_image = other.m_image;
+            SyncBits();
+            return;
+        }
+        other.PrepareDirectWrite();
+        PrepareDirectWrite();
+    }
+    // Replaces the image by another holding the same pixels, with nothing shown again:
+    // a private copy made ahead, so that the next writes need not copy.
+    void ReplaceWithEqual(const QImage& same)
+    {
+        m_image = same;
+        SyncBits();
+    }
+    // How many times PrepareDirectWrite had to copy a shared buffer, in this process.
+    static int CopiesOnWrite() { return s_copiesOnWrite; }
 
     // Sets one pixel of the drawing area, pixels from its top-left; off-canvas points are dropped.
     void SetPixelV(int32_t x, int32_t y, OleColor colour)
@@ -139,6 +182,8 @@ public:
             return ::DotCentre(x, y);
         return ::DotCentre(ToPixelX(x), ToPixelY(y));
     }
+    // Whether DotCentre rounds x and y themselves, unscaled.
+    bool DotCentresInPixels() const { return m_scaleMode == kScalePixels; }
     OleColor Point(float x, float y) const;
     void Line(float x1, float y1, float x2, float y2, OleColor colour, LineKind kind = LineKind::Segment);
 
@@ -222,4 +267,5 @@ private:
     int m_dirtyTop;
     int m_dirtyRight;
     int m_dirtyBottom;
+    static inline int s_copiesOnWrite = 0;
 };

@@ -11,6 +11,14 @@
 // - A centre C is whole and |C| < 2^31, so C + x is rounded by at most 2^-22.
 // - An offset at least kMargin (2^-19) from every half pixel leaves both C + x and
 //   C + x' strictly inside the same (n - 1/2, n + 1/2), rounded or not: both give n.
+// And why kFloatMargin decides the pixel of a centre rounded through float first, about
+// a centre CoversFloatCentre accepts:
+// - There |C| + |x| < 2^14 - 1, so the double C + x is rounded by at most 2^-39 and then
+//   to float by at most 2^-11 (a float's step below 2^14 is at most 2^-10): F lies within
+//   2^-10 of the exact C + x, and F' within 2^-10 of C + x'.
+// - An offset at least kFloatMargin (2^-9) from every half pixel, with x' within 1e-10 of
+//   x, leaves C + x and C + x' more than 2^-10 from every half pixel and in the same
+//   (n - 1/2, n + 1/2); so are F and F', and both round to n, ties never arising.
 #if defined(__x86_64__) && defined(__GLIBC__)
 #define GYRANO_VECTOR_TRIG 1
 #include <immintrin.h>
@@ -26,6 +34,13 @@ __attribute__((target("avx2"))) __m256d _ZGVdN4v_sin(__m256d);
 namespace PixelOffsets {
 
 namespace {
+
+// No offset lies further from the centre than this, in either coordinate.
+double Reach(int16_t R, int16_t r, float d)
+{
+    return std::fabs(static_cast<double>(static_cast<int16_t>(R + r)))
+           + std::fabs(static_cast<double>(static_cast<float>(r) + d));
+}
 
 #if defined(GYRANO_VECTOR_TRIG)
 bool VectorUnitPresent()
@@ -87,15 +102,20 @@ __attribute__((target("avx2,fma"))) void ComputeVector(double base, const float*
 bool Available(int16_t R, int16_t r, float d)
 {
 #if defined(GYRANO_VECTOR_TRIG)
-    const double reach = std::fabs(static_cast<double>(static_cast<int16_t>(R + r)))
-                         + std::fabs(static_cast<double>(static_cast<float>(r) + d));
-    return r != 0 && reach < 65536.0 && VectorUnitPresent();
+    return r != 0 && Reach(R, r, d) < 65536.0 && VectorUnitPresent();
 #else
     (void)R;
     (void)r;
     (void)d;
     return false;
 #endif
+}
+
+bool CoversFloatCentre(int32_t cx, int32_t cy, int16_t R, int16_t r, float d)
+{
+    constexpr double kLimit = (1 << 14) - 1;
+    const double reach = Reach(R, r, d);
+    return std::fabs(static_cast<double>(cx)) + reach < kLimit && std::fabs(static_cast<double>(cy)) + reach < kLimit;
 }
 
 void Compute(double base, const float* steps, int count, int16_t R, int16_t r, float d, CurveOffset* out, double margin)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // What the run and the outline share: one set-up from the controls and one source of
 // every turn's points. Only what consumes the points differs (the surfaces, a mask).
@@ -21,22 +22,33 @@ struct RunSetup {
 RunSetup SetUpRun(int16_t firstRadius, int16_t secondRadius, float innerOffset, float graphicLevel, bool pixels);
 
 // The offsets of a run's turns from the centre, in plotting order: computed ahead by
-// the run's workers where there are any, on the calling thread where there are none.
+// the run's workers where there are any, on the calling thread where there are none;
+// four at a time with the vector functions wherever the inputs allow it.
 class TurnSource
 {
 public:
     explicit TurnSource(const TurnInputs& inputs);
 
     // Hands visit(const CurveOffset&) every point of turn i (1-based), turns taken in order.
+    // vectorExact says whether vector offsets round as CurvePoint's about this turn's
+    // centre; where they do not, the turn takes CurvePoint's.
     template <typename Visit>
-    void ForEachPoint(int16_t turn, Visit&& visit)
+    void ForEachPoint(int16_t turn, Visit&& visit, bool vectorExact = true)
     {
         if (m_ahead) {
             const TurnPoints offsets = m_ahead->Acquire(turn);
-            VectorUnit::ClearUpperState();
-            for (const CurveOffset& p : offsets)
-                visit(p);
+            if (m_vector && !vectorExact) {
+                ComputeTurnOffsets(m_plain, turn, m_own);
+                VisitAll(m_own, visit);
+            } else {
+                VisitAll(offsets, visit);
+            }
             m_ahead->Release(turn);
+            return;
+        }
+        if (m_vector && vectorExact) {
+            ComputeVectorTurn(turn);
+            VisitAll(m_own, visit);
             return;
         }
         // Locals, so that what CurvePoint derives from them alone stays in registers.
@@ -47,10 +59,27 @@ public:
         ForEachTurnParameter(turn, m_inputs.step, [&](double t) { visit(CurvePoint(t, R, r, d)); });
     }
 
+    // Whether the turns may come from the vector functions at all.
+    bool VectorOffsets() const { return m_vector; }
+
     // Stops and joins the workers; no worker outlives the run, however it ended.
     void Stop() { m_ahead.reset(); }
 
 private:
+    template <typename Offsets, typename Visit>
+    static void VisitAll(const Offsets& offsets, Visit& visit)
+    {
+        VectorUnit::ClearUpperState();
+        for (const CurveOffset& p : offsets)
+            visit(p);
+    }
+    void ComputeVectorTurn(int16_t turn);
+
     const TurnInputs m_inputs;
+    // The same inputs for the scalar functions alone.
+    TurnInputs m_plain;
     std::optional<TurnOffsetRing> m_ahead;
+    bool m_vector = false;
+    std::vector<float> m_steps;
+    TurnOffsets m_own;
 };

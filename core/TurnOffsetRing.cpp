@@ -166,7 +166,8 @@ int TurnOffsetRing::ComputeChunks(Slot& slot, int16_t turn)
         CurveOffset* out = slot.offsets;
         const float* steps = m_steps;
         if (m_pixelOffsets) {
-            PixelOffsets::Compute(base, steps + first, last - first, R, r, d, out + first);
+            PixelOffsets::Compute(base, steps + first, last - first, R, r, d, out + first,
+                                  m_inputs.floatCentres ? PixelOffsets::kFloatMargin : PixelOffsets::kMargin);
         } else {
             for (int k = first; k < last; ++k)
                 out[k] = CurvePoint(base + static_cast<double>(steps[k]), R, r, d);

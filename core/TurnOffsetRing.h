@@ -21,6 +21,9 @@ struct TurnInputs {
     // The caller rounds a whole-pixel centre plus each offset to a pixel and uses the
     // offsets for nothing else, so they may come from PixelOffsets.
     bool wholePixels = false;
+    // It rounds them to float first, as a pen's dots are centred: the offsets then take
+    // PixelOffsets::kFloatMargin, and hold only about a centre CoversFloatCentre accepts.
+    bool floatCentres = false;
 };
 
 // The offsets from the centre of every point of one turn, in the order they are plotted.
@@ -56,6 +59,8 @@ public:
 
     // False when no worker could be started: the caller computes the points itself.
     bool Running() const { return !m_workers.empty(); }
+    // Whether the offsets come from PixelOffsets rather than CurvePoint.
+    bool VectorOffsets() const { return m_pixelOffsets; }
 
     // Turn i (1-based, taken in order), computed; valid until Release(i). The calling
     // thread computes only what no worker is computing: the chunks of turn i not yet

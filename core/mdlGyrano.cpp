@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/CurveGeometry.h"
+#include "core/PixelOffsets.h"
 #include "core/TurnEngine.h"
 
 #include <algorithm>
@@ -63,8 +64,7 @@ public:
         , m_colour(colour)
         , m_rgb(OleToRgb(colour))
     {
-        pic.PrepareDirectWrite();
-        pic1.PrepareDirectWrite();
+        pic.PrepareDirectWriteWith(pic1);
         m_a = pic.Pixels();
         m_b = pic1.Pixels();
         if constexpr (mode == Mode::Pixels) {
@@ -135,6 +135,7 @@ public:
                 const QRgb rgb = m_rgb;
                 const auto width = static_cast<uint32_t>(a.width);
                 const auto height = static_cast<uint32_t>(a.height);
+                const bool shared = a.bits == b.bits;
                 DrawnArea area = m_area;
                 points([&](const CurveOffset& p) {
                     // The centre is read for every point, as in operator().
@@ -143,7 +144,8 @@ public:
                     if (static_cast<uint32_t>(px) >= width || static_cast<uint32_t>(py) >= height)
                         return;
                     Row(a, py)[px] = rgb;
-                    Row(b, py)[px] = rgb;
+                    if (!shared)
+                        Row(b, py)[px] = rgb;
                     area.Add(px, py, px, py);
                 });
                 m_area = area;
@@ -172,18 +174,21 @@ private:
         const int w = m_a.width;
         const int h = m_a.height;
         const DotRow* const end = m_rows + m_rowCount;
+        const bool both = m_a.bits != m_b.bits;
         if (cx + m_dotLeft >= 0 && cx + m_dotRight < w && cy + m_dotTop >= 0 && cy + m_dotBottom < h) {
             for (const DotRow* row = m_rows; row != end; ++row) {
                 const int y = cy + row->dy;
                 std::fill(Row(m_a, y) + cx + row->x1, Row(m_a, y) + cx + row->x2 + 1, m_rgb);
-                std::fill(Row(m_b, y) + cx + row->x1, Row(m_b, y) + cx + row->x2 + 1, m_rgb);
+                if (both)
+                    std::fill(Row(m_b, y) + cx + row->x1, Row(m_b, y) + cx + row->x2 + 1, m_rgb);
             }
             m_area.Add(cx + m_dotLeft, cy + m_dotTop, cx + m_dotRight, cy + m_dotBottom);
             return;
         }
         ForEachClippedDotRow(m_rows, m_rowCount, cx, cy, w, h, [this](int y, int x1, int x2) {
             std::fill(Row(m_a, y) + x1, Row(m_a, y) + x2 + 1, m_rgb);
-            std::fill(Row(m_b, y) + x1, Row(m_b, y) + x2 + 1, m_rgb);
+            if (both)
+                std::fill(Row(m_b, y) + x1, Row(m_b, y) + x2 + 1, m_rgb);
             m_area.Add(x1, y, x2, y);
         });
     }
@@ -229,8 +234,14 @@ void DrawCurve(DrawingHost& host)
     host.RunStarted({fixed.R, fixed.r, fixed.d, app.AngleStep, mode == Mode::Pen, colour});
 
     // The offsets depend only on the fixed inputs, never on the centre, so workers may
-    // compute later turns while this thread plots.
-    TurnSource source(fixed);
+    // compute later turns while this thread plots. A pen's dots are centred in float: its
+    // offsets may come from the vector functions only about the centres proven for them.
+    TurnInputs ahead = fixed;
+    if (mode == Mode::Pen) {
+        ahead.wholePixels = true;
+        ahead.floatCentres = true;
+    }
+    TurnSource source(ahead);
 
     for (int16_t i = 1; i <= n; ++i) {
         if (app.StopRequested != kFalse)
@@ -239,7 +250,11 @@ void DrawCurve(DrawingHost& host)
         PictureSurface& pic = host.Pic();
         PictureSurface& pic1 = host.Pic1();
         TurnPlotter<mode> plot(app, pic, pic1, colour);
-        plot.PlotAll([&](auto&& visit) { source.ForEachPoint(i, visit); });
+        // Within a turn nothing moves the centre.
+        const bool exact = mode == Mode::Pixels
+                           || (pic.DotCentresInPixels() && pic1.DotCentresInPixels()
+                               && PixelOffsets::CoversFloatCentre(app.CenterX, app.CenterY, fixed.R, fixed.r, fixed.d));
+        plot.PlotAll([&](auto&& visit) { source.ForEachPoint(i, visit, exact); });
         plot.Finish();
         host.TurnDrawn(i, app.CenterX, app.CenterY, pic1.DrawWidth());
         pic.Refresh();

@@ -14,6 +14,7 @@
 #include <QLockFile>
 
 #include <cerrno>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,9 +71,29 @@ bool RecoveryFile::Start(const QString& folder)
                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         return fail("the folder cannot be made");
     }
+    // The slots that hold a drawing come first, so that an orphan is found before a free
+    // slot is taken; the rest only until one is free. Only the slots tried are locked.
+    std::vector<int> order;
+    std::vector<bool> holds(kSlots + 1, false);
+    const QStringList drawings = QDir(folder).entryList({QStringLiteral("drawing-*.gyrano")}, QDir::Files);
+    for (const QString& name : drawings) {
+        bool ok = false;
+        const int slot = name.mid(8, name.size() - 15).toInt(&ok);
+        if (ok && slot >= 1 && slot <= kSlots && name == QFileInfo(SlotName(folder, slot, ".gyrano")).fileName())
+            holds[static_cast<size_t>(slot)] = true;
+    }
+    for (int slot = 1; slot <= kSlots; ++slot)
+        if (holds[static_cast<size_t>(slot)])
+            order.push_back(slot);
+    for (int slot = 1; slot <= kSlots; ++slot)
+        if (!holds[static_cast<size_t>(slot)])
+            order.push_back(slot);
     std::unique_ptr<QLockFile> free;
     int freeSlot = 0;
-    for (int slot = 1; slot <= kSlots; ++slot) {
+    for (const int slot : order) {
+        // A free slot taken in order ends the search: no slot after it holds a drawing.
+        if (free && !holds[static_cast<size_t>(slot)])
+            break;
         auto lock = std::make_unique<QLockFile>(SlotName(folder, slot, ".lock"));
         // Only a dead owner makes a lock stale, however long a copy has been running.
         lock->setStaleLockTime(0);

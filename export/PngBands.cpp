@@ -10,8 +10,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -97,7 +97,7 @@ void FilterRow(const uchar* row, const uchar* above, int length, QByteArray& out
 
 int BandRows(int height)
 {
-    const int threads = UsableCpus();
+    const int threads = ExportPieces();
     return std::max(16, (height + 4 * threads - 1) / (4 * threads));
 }
 
@@ -109,6 +109,11 @@ struct Band {
 };
 
 } // namespace
+
+int ExportPieces()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 int PngBandCount(int height)
 {

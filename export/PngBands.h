@@ -16,3 +16,6 @@ QByteArray EncodePngInBands(const QImage& picture, const std::function<bool()>& 
                             const std::function<void()>& bandDone = {});
 // How many bands a picture of this height is packed in.
 int PngBandCount(int height);
+// How many pieces the work is cut into is made from this. The pieces decide the bytes
+// of the file, so it follows the machine, never the CPUs this process may use.
+int ExportPieces();

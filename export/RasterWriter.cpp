@@ -127,7 +127,7 @@ void PaintBand(uchar* rows, int width, qsizetype stride, int top, int height, in
 // seldom stroked twice.
 int RenderBandRows(int height)
 {
-    const int threads = UsableCpus();
+    const int threads = ExportPieces();
     return std::max(8, (height + 2 * threads - 1) / (2 * threads));
 }
 

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "canvas/ImageCopyAhead.h"
 #include "canvas/PictureSurface.h"
 #include "core/CurveOutline.h"
 #include "document/DrawingDocument.h"
@@ -83,6 +84,8 @@ public:
 
     // Undo and redo. A snapshot is Pic1's image, then its background colour.
     void TakeSnapshot(PictureSurface& into);
+    // Whether the canvas has been copied ahead for the next run's Undo snapshot.
+    bool CanvasCopiedAhead() const { return m_copyAhead.Ready(); }
     void EnUndo(bool enabled);
     void EnRedo(bool enabled);
     void mnuEditUndo_Click();
@@ -299,6 +302,7 @@ private:
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
     // A snapshot taken before a crop also gives the canvas back its size.
     void RestoreSnapshot(const PictureSurface& from, bool withSize);
+    void TakeRunSnapshot();
     void ChooseColorTarget(ColorButton* button, ColorButton* other, PictureSurface& box);
     void SetCaption();
     void ConnectOutline();
@@ -333,6 +337,7 @@ private:
     bool m_picture1Sized = false;
     bool m_picture2Sized = false;
     QTimer* m_recoveryWrite = nullptr;
+    ImageCopyAhead m_copyAhead;
     // The export running in the background, if any, and whether closing waits for it.
     std::function<void()> m_cancelExport;
     bool m_closeAfterExport = false;

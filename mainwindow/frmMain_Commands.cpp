@@ -226,7 +226,7 @@ void frmMain::cmdStart_Click()
         m_stopAll = true;
         return;
     }
-    TakeSnapshot(m_Picture1);
+    TakeRunSnapshot();
     app.StopRequested = kFalse;
     cmdStart->setText(QStringLiteral("Stop"));
     const int16_t width = m_Pic.DrawWidth();
@@ -272,8 +272,16 @@ void frmMain::cmdClear_Click()
 {
     ApplicationState& app = App();
     TakeSnapshot(m_Picture1);
-    m_Pic.Cls();
+    // Two boxes cleared to the same plain fill share one buffer, so that a run writes each
+    // pixel once, until either is drawn on alone.
+    const bool alike = m_Pic.Picture().isNull() && m_Pic1.Picture().isNull()
+                       && m_Pic.BackColor() == m_Pic1.BackColor()
+                       && m_Pic.PersistentImage().size() == m_Pic1.PersistentImage().size();
     m_Pic1.Cls();
+    if (alike)
+        m_Pic.ClsAs(m_Pic1);
+    else
+        m_Pic.Cls();
     m_shadow.Cls();
     app.IsModified = kFalse;
     app.HistoryCount = 0;
@@ -303,13 +311,34 @@ void frmMain::TakeSnapshot(PictureSurface& into)
     // A new change: what Undo takes back is no longer an edit.
     if (&into == &m_Picture1)
         m_editHistory.reset();
-    into.SetPicture(m_Pic1.Image());
-    into.SetBackColor(m_Pic1.BackColor());
+    into.SetPictureOn(m_Pic1.Image(), m_Pic1.BackColor());
     ShadowOf(into) = m_shadow;
     (&into == &m_Picture1 ? m_picture1Sized : m_picture2Sized) = false;
     // A new undo snapshot starts a new line of changes: what Redo held would replace it.
     if (&into == &m_Picture1)
         EnRedo(false);
+}
+
+// Where the canvas was copied ahead, the snapshot keeps the canvas's own buffer and the
+// canvas goes on in the copy: neither is copied during the click or the run.
+void frmMain::TakeRunSnapshot()
+{
+    // A rebuild still under way lands first: the copy made ahead is of the canvas before it.
+    FinishRebuild();
+    // The steps of one Draw all keep the snapshot before the first: nothing to swap.
+    if (m_keepSnapshot) {
+        TakeSnapshot(m_Picture1);
+        return;
+    }
+    const QImage ahead = m_copyAhead.Take(m_Pic1.PersistentImage());
+    QImage previous = m_Picture1.Picture();
+    TakeSnapshot(m_Picture1);
+    if (!ahead.isNull()) {
+        if (m_Pic.PersistentImage().constBits() == m_Pic1.PersistentImage().constBits())
+            m_Pic.ReplaceWithEqual(ahead);
+        m_Pic1.ReplaceWithEqual(ahead);
+    }
+    m_copyAhead.Recycle(std::move(previous));
 }
 
 void frmMain::SnapshotBeforeCrop(const QSize& inner)

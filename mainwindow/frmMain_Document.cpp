@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -29,6 +30,9 @@ void frmMain::ConnectRecovery()
 
 void frmMain::DrawingChanged()
 {
+    // Not during a run: the copy's hold on the canvas would make the next turn copy it.
+    if (cmdStart->text() != QStringLiteral("Stop"))
+        m_copyAhead.Start(m_Pic1.PersistentImage());
     if ((Recovery().Active() || Recovery().StartFailed()) && m_recoveryWrite != nullptr)
         m_recoveryWrite->start();
 }
@@ -83,6 +87,7 @@ DrawingDocument frmMain::CurrentDocument() const
 
 bool frmMain::OpenDocument(const DrawingDocument& document)
 {
+    m_copyAhead.Drop();
     const QImage canvas = DocumentFile::Rebuild(document);
     if (canvas.isNull())
         return false;

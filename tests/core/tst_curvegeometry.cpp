@@ -28,6 +28,8 @@ private Q_SLOTS:
     void roundingHalvesToEven();
     void pixelOffsetsRoundAsCurvePoint_data();
     void pixelOffsetsRoundAsCurvePoint();
+    void floatCentresRoundAsCurvePoint_data() { pixelOffsetsRoundAsCurvePoint_data(); }
+    void floatCentresRoundAsCurvePoint();
 };
 
 void TestCurveGeometry::pointsPerTurn_data()
@@ -298,6 +300,49 @@ void TestCurveGeometry::pixelOffsetsRoundAsCurvePoint()
         }
     }
     QVERIFY(covered > count / 4);
+}
+
+// A pen's dot centre passes through float before it is rounded: about every centre the
+// margin is proven for, the vector offsets give CurvePoint's dot centres, and the centres
+// beyond it are refused.
+void TestCurveGeometry::floatCentresRoundAsCurvePoint()
+{
+    QFETCH(int, R);
+    QFETCH(int, r);
+    QFETCH(float, d);
+    QFETCH(int, level);
+    const auto R16 = static_cast<int16_t>(R);
+    const auto r16 = static_cast<int16_t>(r);
+    if (!PixelOffsets::Available(R16, r16, d))
+        QSKIP("no vector sine and cosine on this machine");
+    const double reach = std::fabs(static_cast<double>(static_cast<int16_t>(R + r)))
+                         + std::fabs(static_cast<double>(static_cast<float>(r16) + d));
+    const auto edge = static_cast<int32_t>(std::ceil((1 << 14) - 1 - reach)) - 1;
+    QCOMPARE(PixelOffsets::CoversFloatCentre(0, 0, R16, r16, d), edge >= 0);
+    if (edge < 0)
+        return;
+    QVERIFY(PixelOffsets::CoversFloatCentre(edge, -edge, R16, r16, d));
+    QVERIFY(!PixelOffsets::CoversFloatCentre(edge + 2, 0, R16, r16, d));
+    QVERIFY(!PixelOffsets::CoversFloatCentre(0, -edge - 2, R16, r16, d));
+
+    const std::vector<float> steps = TurnParameterSteps(CurveAngleStep(static_cast<float>(level), kPenDivisor));
+    const int count = static_cast<int>(steps.size());
+    const int32_t centres[] = {0, 1, 232, -7, 4095, edge, -edge};
+    const auto dotCentre
+        = [](int32_t c, double v) { return std::lrint(static_cast<double>(static_cast<float>(c + v))); };
+    std::vector<CurveOffset> got(steps.size());
+    for (int16_t turn = 1; turn <= 3; ++turn) {
+        const double base = TurnParameterBase(turn);
+        PixelOffsets::Compute(base, steps.data(), count, R16, r16, d, got.data(), PixelOffsets::kFloatMargin);
+        for (int k = 0; k < count; ++k) {
+            const CurveOffset exact = CurvePoint(base + static_cast<double>(steps[k]), R16, r16, d);
+            const CurveOffset& p = got[static_cast<size_t>(k)];
+            for (const int32_t c : centres) {
+                QCOMPARE(dotCentre(c, p.x), dotCentre(c, exact.x));
+                QCOMPARE(dotCentre(c, p.y), dotCentre(c, exact.y));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCurveGeometry)

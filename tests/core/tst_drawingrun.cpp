@@ -367,7 +367,10 @@ void TestDrawingRun::workersDrawTheSamePoints_data()
     QTest::newRow("pixels, three workers") << 3 << 1;
     QTest::newRow("pixels, six workers") << 6 << 1;
     QTest::newRow("pen, computed on this thread") << 0 << 5;
+    QTest::newRow("pen, one worker") << 1 << 5;
     QTest::newRow("pen, two workers") << 2 << 5;
+    QTest::newRow("pen, three workers") << 3 << 5;
+    QTest::newRow("pen, six workers") << 6 << 5;
 }
 
 void TestDrawingRun::workersDrawTheSamePoints()

@@ -299,6 +299,7 @@ private Q_SLOTS:
     void initTestCase() { mdlConst::PrepareApplication(); }
     void stateFolder();
     void oneFilePerCopy();
+    void orphanBeforeAFreeSlot();
     void staleLockIsRecognised();
     void writeReplacesTheFile();
     void pictureIsWrittenOncePerPicture();
@@ -361,6 +362,31 @@ void TestRecovery::oneFilePerCopy()
     c.AcceptOrphan();
     c.Finish();
     QVERIFY(!QFile::exists(left));
+}
+
+// A drawing left in a later slot is offered though an earlier slot is free.
+void TestRecovery::orphanBeforeAFreeSlot()
+{
+    QTemporaryDir dir;
+    RecoveryFile a;
+    auto b = std::make_unique<RecoveryFile>();
+    QVERIFY(a.Start(dir.path()));
+    QVERIFY(b->Start(dir.path()));
+    DrawingDocument small;
+    small.shadow.Resize(QSize(8, 8));
+    QVERIFY(b->Write(small));
+    const QString left = b->Path();
+    b.reset();
+    a.Finish();
+    RecoveryFile c;
+    QVERIFY(c.Start(dir.path()));
+    QCOMPARE(c.Path(), left);
+    QVERIFY(c.HasOrphan());
+    // With the drawing taken, the next copy takes the free slot before it.
+    RecoveryFile d;
+    QVERIFY(d.Start(dir.path()));
+    QVERIFY(!d.HasOrphan());
+    QVERIFY(d.Path() < left);
 }
 
 void TestRecovery::staleLockIsRecognised()

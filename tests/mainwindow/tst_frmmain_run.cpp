@@ -65,6 +65,8 @@ private Q_SLOTS:
     void recordIsTheSameInEveryLocale();
     void stopDuringThirdPump();
     void clearEmptiesCanvasAndHistory();
+    void runCopiesNoCanvas_data();
+    void runCopiesNoCanvas();
     void historyKeepsEveryRun();
     void recordKeepsWhatTheControlsShow();
     void centreMovedDuringRunIsRecorded();
@@ -216,6 +218,42 @@ void TestMainRun::stopDuringThirdPump()
     QVERIFY(!IsBlank(f.Pic1().PersistentImage()));
     f.mnuEditUndo->trigger();
     QVERIFY(IsBlank(f.Pic1().PersistentImage()));
+}
+
+void TestMainRun::runCopiesNoCanvas_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("a blank canvas") << false;
+    QTest::newRow("a picture under the drawing") << true;
+}
+
+// With the canvas copied ahead, neither the Undo snapshot nor the run copies it, and the
+// snapshot still holds the canvas as it was before the run.
+void TestMainRun::runCopiesNoCanvas()
+{
+    QFETCH(bool, picture);
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    if (picture) {
+        QImage photo(f.Pic1().InnerWidthPixels(), f.Pic1().InnerHeightPixels(), QImage::Format_RGB32);
+        photo.fill(qRgb(200, 220, 240));
+        f.Pic().SetPicture(photo);
+        f.Pic1().SetPicture(f.Pic().Picture());
+    }
+    QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    f.HScroll4->setValue(f.HScroll4->value() + 7);
+    QTRY_VERIFY(f.CanvasCopiedAhead());
+    const QImage before = f.Pic1().PersistentImage().copy();
+    const int copies = PictureSurface::CopiesOnWrite();
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(PictureSurface::CopiesOnWrite(), copies);
+    QVERIFY(f.Pic1().PersistentImage() != before);
+    QCOMPARE(f.Pic().PersistentImage(), f.Pic1().PersistentImage());
+    QCOMPARE(f.Picture1().Picture(), before);
+    f.mnuEditUndo->trigger();
+    QCOMPARE(f.Pic1().PersistentImage(), before);
+    QCOMPARE(f.Pic().PersistentImage(), before);
 }
 
 void TestMainRun::clearEmptiesCanvasAndHistory()
