@@ -185,7 +185,7 @@ private:
             m_area.Add(cx + m_dotLeft, cy + m_dotTop, cx + m_dotRight, cy + m_dotBottom);
             return;
         }
-        ForEachClippedDotRow(m_rows, m_rowCount, cx, cy, w, h, [this](int y, int x1, int x2) {
+        ForEachClippedDotRow(m_rows, m_rowCount, cx, cy, w, h, [this, both](int y, int x1, int x2) {
             std::fill(Row(m_a, y) + x1, Row(m_a, y) + x2 + 1, m_rgb);
             if (both)
                 std::fill(Row(m_b, y) + x1, Row(m_b, y) + x2 + 1, m_rgb);
