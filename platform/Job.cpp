@@ -142,3 +142,17 @@ void Thread::Wait()
 }
 
 } // namespace Jobs
+
+namespace Jobs {
+
+void Delivery::Post()
+{
+    QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+}
+
+void Delivery::Deliver()
+{
+    m_deliver();
+}
+
+} // namespace Jobs

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 // The CPUs this process may run on, from its affinity mask rather than the machine's
@@ -81,6 +83,31 @@ inline void ParallelFor(std::size_t count, const std::function<bool()>& stop,
     Jobs::Spread(count, stop, work, Jobs::Pool());
 }
 
+namespace Jobs {
+
+// Brings word that a job's result waits to the thread this lives on. The word goes
+// through the event queue carrying nothing; the result itself is handed over under a
+// std::mutex, an order that ThreadSanitizer sees as well as the hardware does.
+class Delivery : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Delivery(std::function<void()> deliver)
+        : m_deliver(std::move(deliver))
+    {}
+    // From any thread.
+    void Post();
+
+public Q_SLOTS:
+    void Deliver();
+
+private:
+    std::function<void()> m_deliver;
+};
+
+} // namespace Jobs
+
 // One piece of background work: work(progress) runs on a thread of its own and its
 // result reaches the receiver's thread in one step, through done. Cancel is seen by the
 // work through its progress. Destroying the job cancels it and waits for the work to
@@ -99,17 +126,29 @@ public:
         m_state->future = promise->future();
         promise->start();
         const std::shared_ptr<State> state = m_state;
-        m_thread.Start([state, promise, work = std::move(work), receiver, done = std::move(done)] {
-            promise->addResult(work(state->progress));
+        if (receiver && done) {
+            m_delivery.reset(new Jobs::Delivery([state, done = std::move(done)] {
+                std::optional<T> result;
+                {
+                    const std::lock_guard<std::mutex> lock(state->mutex);
+                    result = state->result;
+                }
+                if (state->wanted && result)
+                    done(*result);
+            }));
+            m_delivery->moveToThread(receiver->thread());
+        }
+        Jobs::Delivery* const delivery = m_delivery.get();
+        m_thread.Start([state, promise, work = std::move(work), delivery] {
+            T result = work(state->progress);
+            {
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                state->result = result;
+            }
+            promise->addResult(std::move(result));
             promise->finish();
-            if (receiver && done)
-                QMetaObject::invokeMethod(
-                    receiver,
-                    [state, done] {
-                        if (state->wanted)
-                            done(state->future.result());
-                    },
-                    Qt::QueuedConnection);
+            if (delivery)
+                delivery->Post();
         });
     }
     ~Job()
@@ -117,6 +156,9 @@ public:
         m_state->wanted = false;
         Cancel();
         m_thread.Wait();
+        // Not at once: the job may be destroyed from inside its own delivery.
+        if (m_delivery)
+            m_delivery.release()->deleteLater();
     }
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -133,7 +175,8 @@ public:
     T Result()
     {
         Wait();
-        return m_state->future.result();
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        return *m_state->result;
     }
 
 private:
@@ -141,7 +184,10 @@ private:
         JobProgress progress;
         QFuture<T> future;
         std::atomic<bool> wanted{true};
+        std::mutex mutex;
+        std::optional<T> result; // under mutex
     };
     std::shared_ptr<State> m_state;
+    std::unique_ptr<Jobs::Delivery> m_delivery;
     Jobs::Thread m_thread;
 };

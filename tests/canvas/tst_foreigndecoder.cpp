@@ -205,7 +205,7 @@ void TestForeignDecoder::helperMatchesDecodingInProcess()
     QFETCH(QString, path);
     for (const char* fault : {"-segv", "-hang", "-malloc"}) {
         if (path.contains(QLatin1String(fault)))
-            QSKIP("libwmf crashes, hangs or runs out of memory on this file in this process");
+            QSKIP("a decoder crashes, hangs or runs out of memory on this file in this process");
     }
     const QByteArray data = ReadAll(path);
     QString inProcessError;
