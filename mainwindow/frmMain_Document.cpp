@@ -30,9 +30,8 @@ void frmMain::ConnectRecovery()
 
 void frmMain::DrawingChanged()
 {
-    // Not during a run: the copy's hold on the canvas would make the next turn copy it.
-    if (cmdStart->text() != QStringLiteral("Stop"))
-        m_copyAhead.Start(m_Pic1.PersistentImage());
+    // The canvas is not copied ahead here: the surfaces write some pixels in place, which
+    // would race the copy and leave it stale.
     if ((Recovery().Active() || Recovery().StartFailed()) && m_recoveryWrite != nullptr)
         m_recoveryWrite->start();
 }

@@ -78,6 +78,12 @@ struct Spreading {
 
 } // namespace
 
+namespace {
+// What a spread's caller set up before it queued its helpers: a helper's first read
+// acquires it, so that the order does not rest on the pool's own queue alone.
+std::atomic<unsigned> g_spreadsQueued{0};
+} // namespace
+
 void Spread(std::size_t count, const std::function<bool()>& stop, const std::function<void(std::size_t)>& work,
             QThreadPool& pool)
 {
@@ -91,8 +97,10 @@ void Spread(std::size_t count, const std::function<bool()>& stop, const std::fun
         = std::min(ThreadsFor(count), static_cast<std::size_t>(std::max(1, pool.maxThreadCount())));
     // Queued rather than tried: a thread still leaving the last spread joins this one a
     // moment later. One that comes after the work has ended finds it closed.
+    g_spreadsQueued.fetch_add(1, std::memory_order_release);
     for (std::size_t t = 1; t < threads; ++t)
         pool.start([shared] {
+            static_cast<void>(g_spreadsQueued.load(std::memory_order_acquire));
             {
                 const std::lock_guard<std::mutex> lock(shared->mutex);
                 if (shared->closed)

@@ -154,7 +154,7 @@ void TestJob::progressIsSeenWhileTheWorkRuns()
 void TestJob::resultArrivesOnTheInterfaceThreadOnce()
 {
     QObject receiver;
-    QThread* workThread = nullptr;
+    std::atomic<QThread*> workThread{nullptr};
     QList<QThread*> deliveredOn;
     QStringList results;
     Job<QString> job(
