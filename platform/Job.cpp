@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 
 #include <algorithm>
+#include <vector>
 #include <condition_variable>
 #include <mutex>
 
@@ -97,9 +98,9 @@ void Spread(std::size_t count, const std::function<bool()>& stop, const std::fun
         = std::min(ThreadsFor(count), static_cast<std::size_t>(std::max(1, pool.maxThreadCount())));
     // Queued rather than tried: a thread still leaving the last spread joins this one a
     // moment later. One that comes after the work has ended finds it closed.
-    g_spreadsQueued.fetch_add(1, std::memory_order_release);
+    std::vector<std::function<void()>> helpers;
     for (std::size_t t = 1; t < threads; ++t)
-        pool.start([shared] {
+        helpers.emplace_back([shared] {
             static_cast<void>(g_spreadsQueued.load(std::memory_order_acquire));
             {
                 const std::lock_guard<std::mutex> lock(shared->mutex);
@@ -112,6 +113,10 @@ void Spread(std::size_t count, const std::function<bool()>& stop, const std::fun
             if (--shared->busy == 0)
                 shared->idle.notify_all();
         });
+    // Made before they are published: a helper reads its own capture only after this.
+    g_spreadsQueued.fetch_add(1, std::memory_order_release);
+    for (std::function<void()>& helper : helpers)
+        pool.start(std::move(helper));
     shared->Loop();
     std::unique_lock<std::mutex> lock(shared->mutex);
     shared->closed = true;
