@@ -23,10 +23,14 @@ void RebuildJob::Start(const VectorShadow& shadow)
 {
     Finish();
     m_revision = shadow.Revision();
-    auto result = std::make_shared<QImage>();
+    auto result = std::make_shared<Result>();
     m_result = result;
     // The copy shares the underlay's pixels, which nothing writes while it lives.
-    m_thread = QThread::create([shadow, result] { *result = DrawingEdit::RebuiltCanvas(shadow); });
+    m_thread = QThread::create([shadow, result] {
+        QImage canvas = DrawingEdit::RebuiltCanvas(shadow);
+        const std::lock_guard<std::mutex> lock(result->mutex);
+        result->canvas = std::move(canvas);
+    });
     // A rebuild delivered early by Finish has a later one after it: its signal is stale.
     const uint64_t started = ++m_started;
     connect(m_thread, &QThread::finished, this, [this, started] {
@@ -49,7 +53,13 @@ void RebuildJob::Deliver()
     QThread* thread = m_thread;
     m_thread = nullptr;
     thread->deleteLater();
-    const QImage canvas = std::move(*m_result);
+    QImage canvas;
+    {
+        // Handed over under the mutex, an order ThreadSanitizer sees; the thread's end alone
+        // is told through Qt's own queue.
+        const std::lock_guard<std::mutex> lock(m_result->mutex);
+        canvas = std::move(m_result->canvas);
+    }
     m_result.reset();
     Q_EMIT Done(canvas, m_revision);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -37,7 +38,11 @@ private:
 
     QThread* m_thread = nullptr;
     // Written by the thread, read once it has ended.
-    std::shared_ptr<QImage> m_result;
+    struct Result {
+        std::mutex mutex;
+        QImage canvas; // under mutex
+    };
+    std::shared_ptr<Result> m_result;
     uint64_t m_revision = 0;
     uint64_t m_started = 0;
 };

@@ -5,9 +5,9 @@
 #include "platform/Logging.h"
 
 #include <algorithm>
-#include <vector>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #if defined(__linux__)
 #include <sched.h>
