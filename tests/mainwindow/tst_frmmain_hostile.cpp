@@ -33,11 +33,12 @@ constexpr char kStartWith[] = "--start-with";
 const QString kDocuments = QStringLiteral(GYRANO_DATA_DIR "/documents");
 
 // Generous: a start-up takes a fraction of this; what the files did before took minutes.
-// Under the sanitizers the helper has no address-space limit, so what it allocates for a
-// hostile picture counts here too: the memory bound is the normal build's to keep.
+// Under the sanitizers the helper has no address-space limit, and their shadow memory
+// grows with what it allocates for a hostile picture: the memory bound is the normal
+// build's to keep.
 #ifdef GYRANO_SANITIZED
 constexpr qint64 kCpuBoundMs = 20000;
-constexpr qint64 kResidentBoundKiB = 4 * 1024 * 1024;
+constexpr qint64 kResidentBoundKiB = qint64(16) * 1024 * 1024;
 #else
 constexpr qint64 kCpuBoundMs = 4000;
 constexpr qint64 kResidentBoundKiB = 100 * 1024;
