@@ -395,14 +395,12 @@ void SettleOutline(frmMain& f)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// A cleared canvas, and the pause a user leaves before Start: long enough for the copy
-// the Undo snapshot takes and for the outline the last run left to be computed.
+// A cleared canvas, and the pause a user leaves before Start: long enough for the
+// outline the last run left to be computed.
 void ClearAndPause(frmMain& f)
 {
     f.cmdClear_Click();
     SettleOutline(f);
-    while (!f.CanvasCopiedAhead())
-        std::this_thread::yield();
 }
 
 // The largest run as the user starts it, on a cleared canvas each time.
