@@ -245,18 +245,14 @@ void TestJob::threadCountFollowsTheAffinityMask()
 
 void TestJob::spreadSkipsWhatIsLeftOnceStopped()
 {
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
+    // The stop reads the count the work itself drives, so the bound holds however the
+    // threads are scheduled: each thread can have passed the check at most once while
+    // fewer than ten had begun.
+    std::atomic<int> begun{0};
     Jobs::Spread(
-        1000, [&] { return stop.load(); },
-        [&](std::size_t) {
-            if (++done == 10)
-                stop = true;
-        },
-        Jobs::Pool());
-    // Those under way when it stopped finish; no new one begins.
-    QVERIFY(done >= 10);
-    QVERIFY(done < 10 + UsableCpus());
+        1000, [&] { return begun.load() >= 10; }, [&](std::size_t) { ++begun; }, Jobs::Pool());
+    QVERIFY(begun >= 10);
+    QVERIFY2(begun < 10 + UsableCpus(), qPrintable(QString::number(begun.load())));
 }
 
 QTEST_GUILESS_MAIN(TestJob)
