@@ -123,35 +123,62 @@ void Spread(std::size_t count, const std::function<bool()>& stop, const std::fun
     shared->idle.wait(lock, [&] { return shared->busy == 0; });
 }
 
+namespace {
+// The body runs straight from run(). QThread::create would run it inside a deferred
+// std::future, whose std::call_once is entered from within QtCore: ThreadSanitizer then
+// treats the whole body as library code and neither checks its accesses nor sees its
+// locks, so every job thread would pass unchecked and break the order it hands on.
+class BodyThread : public QThread
+{
+public:
+    explicit BodyThread(std::function<void()> body)
+        : m_body(std::move(body))
+    {}
+
+    // On this thread or the caller's, whichever comes first.
+    void RunOnce()
+    {
+        if (m_taken.exchange(true))
+            return;
+        m_body();
+        m_ended.store(true, std::memory_order_release);
+    }
+    bool Taken() const { return m_taken; }
+    // After wait(): QThread::wait orders the end on a futex that ThreadSanitizer cannot
+    // see, so the body's end is acquired here before its captures are destroyed.
+    void AcquireEnd() const { static_cast<void>(m_ended.load(std::memory_order_acquire)); }
+
+protected:
+    void run() override { RunOnce(); }
+
+private:
+    std::function<void()> m_body;
+    std::atomic<bool> m_taken{false};
+    std::atomic<bool> m_ended{false};
+};
+} // namespace
+
 bool Thread::Start(std::function<void()> body)
 {
     Wait();
-    struct Once {
-        std::function<void()> body;
-        std::atomic<bool> taken{false};
-        void Run()
-        {
-            if (!taken.exchange(true))
-                body();
-        }
-    };
-    auto once = std::make_shared<Once>();
-    once->body = std::move(body);
-    m_thread.reset(QThread::create([once] { once->Run(); }));
-    m_thread->start();
+    auto* thread = new BodyThread(std::move(body));
+    m_thread.reset(thread);
+    thread->start();
     // A thread that could not be created is neither running nor finished. One that is
     // just finishing looks the same for a moment, but it has taken the body already.
-    if (m_thread->isRunning() || m_thread->isFinished() || once->taken)
+    if (thread->isRunning() || thread->isFinished() || thread->Taken())
         return true;
     qCWarning(lcJobs) << "No thread could be started for a job; it runs on the calling thread.";
-    once->Run();
+    thread->RunOnce();
     return false;
 }
 
 void Thread::Wait()
 {
-    if (m_thread)
-        m_thread->wait();
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    static_cast<BodyThread*>(m_thread.get())->AcquireEnd();
 }
 
 } // namespace Jobs
