@@ -8,7 +8,9 @@
 #   ./gyrano.sh package         build the Debian package in the build folder and check it with lintian
 #   ./gyrano.sh package-check   the same, then install it into a fresh Debian 12 root and start it there
 #   ./gyrano.sh fresh-check     copy this tree into a fresh Debian 12 root and run the tests there
-# Set GYRANO_BUILD_DIR (GYRANO_ASAN_BUILD_DIR, GYRANO_TSAN_BUILD_DIR) to build elsewhere, GYRANO_CMAKE_ARGS for extra options.
+# Set GYRANO_BUILD_DIR (GYRANO_ASAN_BUILD_DIR, GYRANO_TSAN_BUILD_DIR) to build elsewhere, GYRANO_CMAKE_ARGS for extra options,
+# GYRANO_JOBS for how many compilers run at once (at most the usable CPUs and one per 1.5 GiB of free memory),
+# GYRANO_TEST_JOBS for how many tests (the usable CPUs).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -56,6 +58,24 @@ ensure_locale() {
     as_root localedef -i "$base" -f UTF-8 "$base.UTF-8" || echo "Could not generate $base.UTF-8" >&2
 }
 
+# A compiler per usable CPU, but no more than the free memory holds: a sanitizer build's
+# compiler takes over a gigabyte, and a small machine that swaps takes longer than one that waits.
+build_jobs() {
+    if [ -n "${GYRANO_JOBS:-}" ]; then
+        echo "$GYRANO_JOBS"
+        return
+    fi
+    local cpus memory_kib
+    cpus="$(nproc)"
+    memory_kib="$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || true)"
+    if [ -n "$memory_kib" ]; then
+        local by_memory=$((memory_kib / (1536 * 1024)))
+        [ "$by_memory" -lt "$cpus" ] && cpus="$by_memory"
+    fi
+    [ "$cpus" -lt 1 ] && cpus=1
+    echo "$cpus"
+}
+
 configure() {
     # shellcheck disable=SC2086
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${GYRANO_CMAKE_ARGS:-} "$@"
@@ -63,7 +83,7 @@ configure() {
 
 build_all() {
     configure "$@"
-    cmake --build "$build" --parallel
+    cmake --build "$build" --parallel "$(build_jobs)"
 }
 
 build_package() {
@@ -76,7 +96,7 @@ build_package() {
 
 run_tests() {
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "${GYRANO_TEST_JOBS:-$(nproc)}"
 }
 
 # Each fuzz target once over the seeds, as libFuzzer runs an input (-runs=0: nothing new);
@@ -107,7 +127,7 @@ run)
     fi
     install_missing "${build_packages[@]}" "${runtime_packages[@]}"
     configure
-    cmake --build "$build" --parallel --target tesmar-gyrano tesmar-gyrano-decode
+    cmake --build "$build" --parallel "$(build_jobs)" --target tesmar-gyrano tesmar-gyrano-decode
     exec "$build/bin/tesmar-gyrano" "${@:2}"
     ;;
 test)
@@ -133,7 +153,7 @@ fuzz-build)
     install_missing "${build_packages[@]}" "${runtime_packages[@]}" "${fuzz_packages[@]}"
     build="${GYRANO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
     configure -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DGYRANO_FUZZ=ON
-    cmake --build "$build" --parallel --target fuzz
+    cmake --build "$build" --parallel "$(build_jobs)" --target fuzz
     run_fuzz_seeds
     ;;
 package)
