@@ -3,18 +3,16 @@
 #pragma once
 
 #include "document/VectorShadow.h"
+#include "platform/Job.h"
 
 #include <QImage>
 #include <QObject>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-class QThread;
-
-// Rebuilds a canvas from its vector record on a thread of its own, so that the window
-// goes on answering; Done arrives on the thread that started it.
+// Rebuilds a canvas from its vector record as a job, so that the window goes on
+// answering; Done arrives on the thread that started it.
 class RebuildJob : public QObject
 {
     Q_OBJECT
@@ -25,7 +23,7 @@ public:
 
     // Starts rebuilding the shadow; a rebuild still running is finished first.
     void Start(const VectorShadow& shadow);
-    bool Busy() const { return m_thread != nullptr; }
+    bool Busy() const { return m_job != nullptr; }
     // Waits for a rebuild under way and delivers its Done now.
     void Finish();
 
@@ -34,15 +32,9 @@ Q_SIGNALS:
     void Done(const QImage& canvas, uint64_t revision);
 
 private:
-    void Deliver();
+    void Deliver(const QImage& canvas);
 
-    QThread* m_thread = nullptr;
-    // Written by the thread, read once it has ended.
-    struct Result {
-        std::mutex mutex;
-        QImage canvas; // under mutex
-    };
-    std::shared_ptr<Result> m_result;
+    // Until its Done is emitted; a job dropped before then delivers nothing.
+    std::unique_ptr<Job<QImage>> m_job;
     uint64_t m_revision = 0;
-    uint64_t m_started = 0;
 };
