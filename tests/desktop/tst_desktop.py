@@ -456,20 +456,24 @@ class Session:
         return all(shot.at(bx + x + i, by + y + j) == WHITE
                    for j in range(CANVAS_BORDER, h - CANVAS_BORDER) for i in range(CANVAS_BORDER, w - CANVAS_BORDER))
 
-    def wait_for_drawing(self, expected, name):
-        """A run has ended when the canvas shows the whole curve and the progress box is cleared."""
+    def wait_for_drawing(self, expect, name):
+        """A run has ended when the canvas shows the whole curve and the progress box is cleared.
+        expect() gives the expected pixels; it is asked again at each look, after the other
+        windows are noted afresh, since a window that follows the main one may still be moving."""
         state = {}
 
         def done():
+            self.note_other_windows()
+            expected = expect()
             shot = self.d.screenshot()
-            state["shot"] = shot
+            state["shot"], state["expected"] = shot, expected
             return self.progress_blank(shot) and all(shot.at(*xy) == c for xy, c in expected.items())
 
         try:
             wait_until(done, 60, f"the drawing of {name}")
         except Failure:
             state["shot"].save_png(os.path.join(self.out_dir, "failed-" + name.replace(" ", "-") + ".png"))
-            compare(state["shot"], expected, f"canvas after {name}")
+            compare(state["shot"], state["expected"], f"canvas after {name}")
             raise
         return state["shot"]
 
@@ -602,8 +606,7 @@ class Session:
         drawing = tuple(px(v) - 2 * CANVAS_BORDER for v in VIEWPORT_DESIGN_SIZE)
         first_curve = curve_pixels(50, 32, 10, level, CENTRE)
         colours = {xy: BLACK for xy in first_curve}
-        expected = self.expect_canvas(0, 0, drawing, colours)
-        self.wait_for_drawing(expected, "the first curve")
+        self.wait_for_drawing(lambda: self.expect_canvas(0, 0, drawing, colours), "the first curve")
         self.d.screenshot("02-first-curve.png")
         self.log("first run drawn")
 
@@ -647,8 +650,7 @@ class Session:
         wait_until(lambda: resize not in self.d.windows(self.app.pid), 30, "the Resize dialog to close")
         drawing = (1200, 900)  # the fields give the drawing area; the border comes on top
         self.note_other_windows()
-        expected = self.expect_canvas(0, 0, drawing, colours)
-        self.wait_for_drawing(expected, "the resized canvas")
+        self.wait_for_drawing(lambda: self.expect_canvas(0, 0, drawing, colours), "the resized canvas")
         self.log("canvas resized to 1200 x 900")
 
         # Drag the canvas up and to the left with the left button.
@@ -662,8 +664,7 @@ class Session:
             time.sleep(0.03)
         self.d.xdotool("mouseup", 1)
         moved = (steps * dx, steps * dy)
-        expected = self.expect_canvas(moved[0], moved[1], drawing, colours)
-        self.wait_for_drawing(expected, "the dragged canvas")
+        self.wait_for_drawing(lambda: self.expect_canvas(moved[0], moved[1], drawing, colours), "the dragged canvas")
         self.d.screenshot("05-dragged.png")
         self.log(f"canvas dragged by {moved}")
 
@@ -685,8 +686,7 @@ class Session:
         second = curve_pixels(step[0], step[1], step[2], level, CENTRE)
         for xy in second:
             colours[xy] = ole_to_rgb(step[3])
-        expected = self.expect_canvas(moved[0], moved[1], drawing, colours)
-        self.wait_for_drawing(expected, "the example's curve")
+        self.wait_for_drawing(lambda: self.expect_canvas(moved[0], moved[1], drawing, colours), "the example's curve")
         self.d.screenshot("07-example-drawn.png")
         self.log(f"example drawn ({len(second)} pixels) where its geometry puts it")
 
@@ -710,8 +710,7 @@ class Session:
             return titles.get(recovered) if recovered in titles and "Colors" in titles else None
         self.main = wait_until(recovered_windows, 60, "the recovered drawing's caption and the Colors window")
         self.note_other_windows()
-        expected = self.expect_canvas(0, 0, drawing, colours)
-        self.wait_for_drawing(expected, "the recovered drawing")
+        self.wait_for_drawing(lambda: self.expect_canvas(0, 0, drawing, colours), "the recovered drawing")
         self.d.screenshot("07b-recovered.png")
         self.log("killed, started again, recovered: the canvas and its name are back")
 
@@ -769,7 +768,7 @@ class Session:
         bmp = read_bmp(picture)
         self.start_with(picture, "Tesmar Gyrano - " + picture, "program-file.log")
         colours = {(i, j): bmp.at(i, j) for j in range(bmp.height) for i in range(bmp.width)}
-        self.wait_for_drawing(self.expect_canvas(0, 0, (bmp.width, bmp.height), colours), "the picture named at start")
+        self.wait_for_drawing(lambda: self.expect_canvas(0, 0, (bmp.width, bmp.height), colours), "the picture named at start")
         self.d.screenshot("09-started-with-file.png")
         self.log("started with " + picture)
 
@@ -786,7 +785,7 @@ class Session:
         self.d.xdotool("mousemove", *self.at(START_BUTTON), "click", 1, "mousemove", 0, 0)
         for xy in curve_pixels(149, 32, 10, 1.0, CENTRE):
             colours[xy] = BLACK
-        self.wait_for_drawing(self.expect_canvas(0, 0, (bmp.width, bmp.height), colours), "the typed radius")
+        self.wait_for_drawing(lambda: self.expect_canvas(0, 0, (bmp.width, bmp.height), colours), "the typed radius")
         self.log("149 typed into the first radius; the run drew R = 149")
 
         # The Runs window, from the Tools menu, lists that run.

@@ -32,7 +32,7 @@ class OutlineSession(Session):
         the pen has not already drawn: the drawing stays visible under its own preview."""
         colours = {xy: OUTLINE for xy in outline}
         colours.update({xy: BLACK for xy in drawn})
-        return self.wait_for_drawing(self.expect_canvas(0, 0, self.drawing(), colours), name)
+        return self.wait_for_drawing(lambda: self.expect_canvas(0, 0, self.drawing(), colours), name)
 
     def circles_band_top(self):
         x, y, _, h = self.d.geometry(self.main)
