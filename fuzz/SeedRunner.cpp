@@ -61,8 +61,10 @@ bool runOne(const QByteArray& data)
 {
 #ifdef GYRANO_SEEDS_ISOLATED
     // Under the helper's own limits, in a child as the helper is: a fault inside the
-    // libraries or a limit may end it by a signal; it must never fail otherwise.
-    constexpr int kWallMs = 20000;
+    // libraries or a limit may end it by a signal; it must never fail otherwise. The wall
+    // clock only guards against a child that hangs: its CPU limit stops one that spins, and
+    // on a loaded machine or under a sanitizer that CPU time stretches over far more wall time.
+    constexpr int kWallMs = 120000;
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0)
