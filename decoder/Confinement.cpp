@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "decoder/Confinement.h"
 
+#include "canvas/ForeignDecoder.h"
+
 #include <QByteArray>
 #include <QLibraryInfo>
 
@@ -73,14 +75,26 @@ constexpr quint64 kWritingOpen = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEN
 // Set by Enter in the decoding process: it runs in a user namespace of its own.
 bool g_ownUserNamespace = false;
 
+// The memory for the pixels, where the program gave it; -1 without.
+int g_pixels = -1;
+
+// Keeps only the memory the program made for the pixels: sealed as it seals it and of
+// its size, so that no descriptor the helper merely inherited passes for it. Asked here,
+// before the filter, which may refuse fstat (it is fstatat in glibc).
 bool CloseInherited()
 {
-    if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+    const int pixels = ForeignDecoder::kPixelsFd;
+    struct stat st;
+    const bool given = fcntl(pixels, F_GET_SEALS) == ForeignDecoder::kPixelSeals && fstat(pixels, &st) == 0
+                       && st.st_size == ForeignDecoder::kPixelBytes;
+    const unsigned first = unsigned(given ? pixels + 1 : pixels);
+    g_pixels = given ? pixels : -1;
+    if (syscall(SYS_close_range, first, ~0U, 0U) == 0)
         return true;
     if (errno != ENOSYS)
         return false;
     const long last = sysconf(_SC_OPEN_MAX);
-    for (long fd = 3; fd < last; ++fd)
+    for (long fd = first; fd < last; ++fd)
         close(int(fd));
     return true;
 }
@@ -157,6 +171,8 @@ private:
 {
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
+    if (g_pixels >= 0)
+        close(g_pixels);
     Filter filter(SCMP_ACT_KILL_PROCESS);
     filter.Allow({SCMP_SYS(wait4), SCMP_SYS(waitid), SCMP_SYS(exit_group), SCMP_SYS(exit), SCMP_SYS(rt_sigreturn),
                   SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid), SCMP_SYS(gettid),
@@ -431,6 +447,11 @@ bool Enter()
     g_lifeline = lifeline[0];
     g_ownUserNamespace = userNamespace;
     return TieToParent();
+}
+
+int PixelMemory()
+{
+    return g_pixels;
 }
 
 bool Lock()
