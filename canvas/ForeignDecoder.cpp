@@ -48,6 +48,8 @@ constexpr quint32 kKindRefusal = 2;
 constexpr quint32 kKindComing = 3;
 constexpr qsizetype kHeaderSize = 16;
 constexpr qsizetype kMaxRefusalBytes = 4096;
+// How long a helper asked to end may take before it is killed.
+constexpr int kStopMs = 1000;
 // Characters of a helper's reason shown to the user; a decoder's own reasons are shorter.
 constexpr qsizetype kMaxReasonChars = 200;
 
@@ -295,17 +297,30 @@ public:
         return prepared;
     }
 
-    // Kills the helper if it still runs and waits for its end.
+    // Ends the helper if it still runs and waits for its end.
     void End()
     {
+        Stop(); // before its input ends, which would let it go on
         ForgetPrepared();
         closeFd(m_input);
         closeFd(m_output);
         closeFd(m_pixels);
-        if (m_pid > 0) {
+    }
+
+    // SIGTERM first: a helper in namespaces of its own then ends its inner process before
+    // the one the program waits for, and leaves nothing for another to reap. SIGKILL
+    // when it does not end at once.
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        const int ended = int(syscall(SYS_pidfd_open, m_pid, 0));
+        pollfd end{ended, POLLIN, 0};
+        if (ended < 0 || kill(m_pid, SIGTERM) != 0 || poll(&end, 1, kStopMs) != 1)
             kill(m_pid, SIGKILL);
-            Reap(0);
-        }
+        if (ended >= 0)
+            close(ended);
+        Reap(0);
     }
 
     // Whether it has ended; reaps it if so (options 0 waits).
@@ -480,10 +495,8 @@ Answer exchange(Helper& helper, QByteArrayView data, const QDeadlineTimer& deadl
     if (ended >= 0)
         close(ended);
     closeFd(helper.m_input);
-    if (!exited) {
-        kill(helper.m_pid, SIGKILL);
-        helper.Reap(0);
-    }
+    if (!exited)
+        helper.Stop();
     return answer;
 }
 
@@ -522,7 +535,9 @@ std::unique_ptr<Helper> takeWaiting()
 void startAhead(const QString& program)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
+    if (!app)
+        return; // no thread known to outlive a helper started here
+    if (QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(app, [program] { startAhead(program); }, Qt::QueuedConnection);
         return;
     }

@@ -165,10 +165,26 @@ private:
     bool m_ok = false;
 };
 
-// The outer process of a namespaced helper only waits for the inner one; the program
-// sees the inner one's end as the helper's.
-[[noreturn]] void waitAndEndAlike(pid_t child)
+pid_t g_inner = 0;
+
+// SIGTERM from the program ends the inner process first, so that the outer one, waiting
+// for it, ends last: the program then waits for the helper and nothing is left over.
+void endInner(int)
 {
+    kill(g_inner, SIGKILL);
+}
+
+// The outer process of a namespaced helper only waits for the inner one; the program
+// sees the inner one's end as the helper's. SIGTERM is blocked on entry; mask is the
+// signal mask to restore.
+[[noreturn]] void waitAndEndAlike(pid_t child, const sigset_t& mask)
+{
+    g_inner = child;
+    struct sigaction end {
+    };
+    end.sa_handler = endInner;
+    sigemptyset(&end.sa_mask);
+    sigaction(SIGTERM, &end, nullptr);
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
     if (g_pixels >= 0)
@@ -183,9 +199,12 @@ private:
     const scmp_datum_t self = scmp_datum_t(getpid());
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, self)});
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(kill), {SCMP_A0(SCMP_CMP_EQ, self)});
+    filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(kill),
+               {SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(child)), SCMP_A1(SCMP_CMP_EQ, SIGKILL)});
     // Without its own filter it still only waits: the inner process refuses to decode
     // if the system denies it a filter too.
     filter.Load();
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
@@ -436,13 +455,20 @@ bool Enter()
     int lifeline[2];
     if (pipe2(lifeline, O_CLOEXEC) != 0)
         return false;
+    // Until the outer process knows whom to end on SIGTERM.
+    sigset_t term;
+    sigset_t mask;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &mask);
     const pid_t child = fork();
     if (child < 0)
         return false;
     if (child > 0) {
         close(lifeline[0]);
-        waitAndEndAlike(child);
+        waitAndEndAlike(child, mask);
     }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     close(lifeline[1]);
     g_lifeline = lifeline[0];
     g_ownUserNamespace = userNamespace;

@@ -6,7 +6,6 @@
 #include "canvas/PictureFile.h"
 #include "platform/Job.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QDirIterator>
 #include <QFile>
@@ -92,6 +91,31 @@ void ListDescriptorsIfAsked()
 }
 Q_CONSTRUCTOR_FUNCTION(ListDescriptorsIfAsked)
 
+// Set in a copy of this program to the helper's path: it decodes a picture, says which
+// helper it has started ahead, and ends as a program ends.
+constexpr char kDecodeAndEnd[] = "GYRANO_TEST_DECODE_AND_END";
+
+void DecodeAndEndIfAsked()
+{
+    const char* helper = getenv(kDecodeAndEnd);
+    if (!helper)
+        return;
+    int argc = 1;
+    char name[] = "copy";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ForeignDecoder::SetHelperPath(QString::fromLocal8Bit(helper));
+    ForeignDecoder::SetWallTimeoutMs(kTestDecoderWallMs);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QByteArray png = EncodedAs(picture, "PNG");
+    const bool decoded = ForeignDecoder::Decode(png, nullptr, nullptr, ForeignDecoder::Kind::Raster) == picture;
+    std::printf("%lld\n", decoded ? ForeignDecoder::WaitingHelper() : 0LL);
+    std::fflush(stdout);
+    std::exit(0);
+}
+Q_CONSTRUCTOR_FUNCTION(DecodeAndEndIfAsked)
+
 // A system call that fails with an error, where its argument number arg (any when
 // negative) is value.
 struct Refusal {
@@ -167,6 +191,7 @@ private Q_SLOTS:
     void helperSeesOnlyItsDescriptors();
     void helperStartedAheadIsUsedThenEnded();
     void decodesOnOtherThreadsAtOnce();
+    void nothingOutlivesTheProgram();
     void helperMatchesDecodingInProcess_data();
     void helperMatchesDecodingInProcess();
     void repairedHeadersDecode_data();
@@ -359,12 +384,8 @@ void TestForeignDecoder::decodesOnOtherThreadsAtOnce()
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(x & 0xff, y, (x * y) & 0xff));
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QVERIFY(picture.save(&buffer, "PNG"));
-    }
+    const QByteArray png = EncodedAs(picture, "PNG");
+    QVERIFY(!png.isEmpty());
     constexpr int kThreads = 2;
     constexpr int kEach = 3;
     std::atomic<int> same{0};
@@ -382,6 +403,35 @@ void TestForeignDecoder::decodesOnOtherThreadsAtOnce()
     QCOMPARE(same.load(), kThreads * kEach);
     QTRY_VERIFY_WITH_TIMEOUT(ForeignDecoder::WaitingHelper() != 0, 60000);
     QCOMPARE(ForeignDecoder::Decode(png, nullptr, nullptr, ForeignDecoder::Kind::Raster), picture);
+}
+
+// A program that ends with a helper started ahead ends it and waits for it, and the
+// helper's own processes end before it: nothing is left running or for another to reap.
+void TestForeignDecoder::nothingOutlivesTheProgram()
+{
+    ForeignDecoder::EndWaitingHelper();
+    // This process adopts whatever the copy leaves behind, so that it would see it.
+    QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+    QProcess copy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kDecodeAndEnd), QStringLiteral(GYRANO_DECODER_PATH));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    copy.setProcessEnvironment(env);
+    copy.start(QCoreApplication::applicationFilePath(), QStringList());
+    const bool finished = copy.waitForFinished(-1);
+    const qint64 ahead = copy.readAllStandardOutput().trimmed().toLongLong();
+    siginfo_t info{};
+    const int left = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+    const int why = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+    QVERIFY(finished);
+    QCOMPARE(copy.exitCode(), 0);
+    QVERIFY(ahead > 0);
+    QVERIFY(kill(pid_t(ahead), 0) != 0 && errno == ESRCH);
+    QCOMPARE(left, -1);
+    QCOMPARE(why, ECHILD);
 }
 
 // The helper gives exactly what its decode gives in this process.

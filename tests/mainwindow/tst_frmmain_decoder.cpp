@@ -9,7 +9,6 @@
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QLabel>
@@ -360,13 +359,8 @@ void TestMainDecoder::helperDecodesUnderItsConfinement_data()
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x ^ y) & 0xff));
-    for (const char* format : {"PNG", "JPEG"}) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QVERIFY(picture.save(&buffer, format));
-        QTest::newRow(format) << bytes;
-    }
+    for (const char* format : {"PNG", "JPEG"})
+        QTest::newRow(format) << EncodedAs(picture, format);
 }
 
 void TestMainDecoder::helperDecodesUnderItsConfinement()
