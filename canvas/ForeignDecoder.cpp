@@ -597,6 +597,11 @@ void SetWallTimeoutMs(int ms)
     settingChanged(lock);
 }
 
+void StartAhead()
+{
+    startAhead(HelperPath());
+}
+
 qint64 WaitingHelper()
 {
     const std::lock_guard<std::mutex> lock(helpers().mutex);

@@ -56,6 +56,9 @@ QString HelperPath();
 // An empty path restores the default. Setting it, or the wall-clock limit, ends the
 // helper started ahead.
 void SetHelperPath(const QString& path);
+// Starts a helper ahead unless one waits already, for a decode soon to come (the Load
+// dialog is open, say); each decode starts the next by itself. From any thread.
+void StartAhead();
 // The process id of the helper started ahead, 0 when there is none.
 qint64 WaitingHelper();
 // Ends the helper started ahead and waits for its end; the next decode starts a new one.

@@ -345,6 +345,7 @@ void TestForeignDecoder::helperSeesOnlyItsDescriptors()
 
 // After a decode the next helper is started and waits; the next decode uses it, and a
 // change of the settings ends it. Whatever has ended has been waited for: no zombie.
+// One may be asked for ahead of any decode.
 void TestForeignDecoder::helperStartedAheadIsUsedThenEnded()
 {
     const QString used = dir.filePath(QStringLiteral("used"));
@@ -372,6 +373,15 @@ void TestForeignDecoder::helperStartedAheadIsUsedThenEnded()
     QCOMPARE(ForeignDecoder::WaitingHelper(), 0);
     QVERIFY(kill(pid_t(next), 0) != 0 && errno == ESRCH);
     QCOMPARE(ReadAll(used).count('\n'), 2);
+    // Asked for before any decode, one helper and no more.
+    ForeignDecoder::StartAhead();
+    const qint64 asked = ForeignDecoder::WaitingHelper();
+    QVERIFY(asked > 0);
+    ForeignDecoder::StartAhead();
+    QCOMPARE(ForeignDecoder::WaitingHelper(), asked);
+    ForeignDecoder::EndWaitingHelper();
+    QCOMPARE(ForeignDecoder::WaitingHelper(), 0);
+    QVERIFY(kill(pid_t(asked), 0) != 0 && errno == ESRCH);
 }
 
 // Decodes on threads other than the interface thread, two at a time, give what they give
