@@ -412,12 +412,11 @@ struct Answer {
     bool timedOut = false;
 };
 
-// Hands the file to the helper and reads what it says until it has ended; sent() runs
-// once the helper has the whole file, coming(head) once it says the size of the picture
-// to come, false if that is unsound. A helper that says too much or anything unsound,
-// or outlives the deadline, is killed.
-template <typename Sent, typename Coming>
-Answer exchange(Helper& helper, QByteArrayView data, const QDeadlineTimer& deadline, Sent&& sent, Coming&& coming)
+// Hands the file to the helper and reads what it says until it has ended; coming(head)
+// runs once it says the size of the picture to come, false if that is unsound. A helper
+// that says too much or anything unsound, or outlives the deadline, is killed.
+template <typename Coming>
+Answer exchange(Helper& helper, QByteArrayView data, const QDeadlineTimer& deadline, Coming&& coming)
 {
     Answer answer;
     constexpr qsizetype kMostSaid = 2 * kHeaderSize + kMaxRefusalBytes;
@@ -426,12 +425,8 @@ Answer exchange(Helper& helper, QByteArrayView data, const QDeadlineTimer& deadl
     qsizetype given = 0;
     bool exited = false;
     bool outputOpen = true;
-    const auto allGiven = [&] {
-        closeFd(helper.m_input);
-        sent();
-    };
     if (data.isEmpty())
-        allGiven();
+        closeFd(helper.m_input);
     while (!exited || outputOpen) {
         pollfd fds[3];
         nfds_t count = 0;
@@ -457,10 +452,8 @@ Answer exchange(Helper& helper, QByteArrayView data, const QDeadlineTimer& deadl
             const ssize_t n = write(helper.m_input, data.data() + given, size_t(data.size() - given));
             if (n > 0)
                 given += n;
-            if (given == data.size())
-                allGiven();
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                closeFd(helper.m_input); // the helper has stopped reading
+            if (given == data.size() || (n < 0 && errno != EAGAIN && errno != EINTR))
+                closeFd(helper.m_input); // all of it, or the helper has stopped reading
         }
         if (out && (out->revents & (POLLIN | POLLERR | POLLHUP))) {
             char buffer[4096];
@@ -683,17 +676,18 @@ QImage Decode(QByteArrayView data, QString* error, Outcome* outcome, Kind kind)
         if (!helper->Start(program, &why))
             return fail(error, outcome, tr("The picture decoder could not start: %1").arg(why));
     }
-    // The next helper starts while this one decodes, and the memory gets its pages.
+    // While this helper decodes, the memory gets its pages, then the next helper starts:
+    // in that order, so that on two processors the pages are ready first.
     const auto coming = [&](QByteArrayView said) {
         Head head;
         if (!readHead(said, kind, &head, nullptr, nullptr, true))
             return false;
         helper->Prepare(head.bodyBytes);
+        startAhead(program);
         return true;
     };
-    const Answer answer = exchange(
-        *helper, data, QDeadlineTimer(WallTimeoutMs()), [&] { startAhead(program); }, coming);
-    startAhead(program); // where the helper stopped reading early
+    const Answer answer = exchange(*helper, data, QDeadlineTimer(WallTimeoutMs()), coming);
+    startAhead(program); // where the helper said no size ahead
     if (answer.timedOut) {
         fail(error, outcome, tr("The picture decoder took too long and was stopped."));
         if (outcome)
