@@ -1530,7 +1530,7 @@ int main(int argc, char* argv[])
             verdicts.Check("it loaded the picture", l[at + 3] == "1");
             const QString label = QStringLiteral("load ratio, 4096x4096 %1").arg(QString::fromLatin1(l[at]));
             verdicts.Shown(qPrintable(label), l[at + 1].toDouble() / l[at + 2].toDouble(), "", 1.3,
-                           "the helper's pixels still come through its pipe");
+                           "the helper's start or its shared memory is in the wait");
         }
     } else {
         verdicts.Check("the loads finished", false);

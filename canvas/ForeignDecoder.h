@@ -9,9 +9,12 @@
 
 // Metafiles, JPEG, GIF and PNG are decoded by third-party libraries in a confined
 // helper process, so that a crash, a hang, a huge allocation or code smuggled in
-// by a crafted file ends only the helper and reaches nothing else. The program
-// starts the helper once per picture, writes the file's bytes to its standard
-// input and reads back a reply: the pixels, or the reason for a refusal.
+// by a crafted file ends only the helper and reaches nothing else. A helper decodes
+// one picture: the program writes the file's bytes to its standard input and reads
+// back a reply on its standard output, the picture's size or the reason for a
+// refusal; the pixels come back in shared memory the program made for that helper.
+// One helper is kept started ahead, confined and waiting for its picture, so that a
+// load does not wait for the helper's start.
 namespace ForeignDecoder {
 
 // The helper's file name; it lies beside the program's executable.
@@ -27,6 +30,12 @@ void SetWallTimeoutMs(int ms);
 constexpr int kCpuLimitMs = 700;
 // Largest file handed to the helper.
 constexpr qint64 kMaxInputBytes = qint64(256) << 20;
+// The helper's one descriptor beyond 0, 1 and 2: a memfd of kPixelBytes, sealed with
+// kPixelSeals before the helper starts, into which it writes a picture's Format_RGB32
+// rows end to end from offset 0.
+constexpr int kPixelsFd = 3;
+constexpr qint64 kPixelBytes = qint64(1) << 26; // the largest picture of either kind
+constexpr int kPixelSeals = 0x0002 | 0x0004 | 0x0001; // F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL
 // Address space the helper allows itself: the largest metafile raster with its
 // few working copies fits, a runaway allocation does not.
 constexpr qint64 kAddressSpaceBytes = qint64(2) << 30;
@@ -44,18 +53,31 @@ enum class Outcome {
 
 // The helper beside the executable, unless a test has chosen another program.
 QString HelperPath();
-// An empty path restores the default.
+// An empty path restores the default. Setting it, or the wall-clock limit, ends the
+// helper started ahead.
 void SetHelperPath(const QString& path);
+// Starts a helper ahead unless one waits already, for a decode soon to come (the Load
+// dialog is open, say); each decode starts the next by itself. From any thread.
+void StartAhead();
+// The process id of the helper started ahead, 0 when there is none.
+qint64 WaitingHelper();
+// Ends the helper started ahead and waits for its end; the next decode starts a new one.
+void EndWaitingHelper();
 
 // Decodes a picture in the helper. Returns Format_RGB32, or a null image with
 // *error set; *outcome (when given) tells a refusal from a failure of the helper.
+// Safe from any thread, and from several at once: each decode has a helper of its own.
 QImage Decode(QByteArrayView data, QString* error = nullptr, Outcome* outcome = nullptr, Kind kind = Kind::Metafile);
 
-// The reply the helper writes: a picture (image not null) or a refusal.
+// A whole reply, as the decoding in this process gives it (the fuzzing, the tests):
+// a picture (image not null) or a refusal, the picture's rows following its head.
 QByteArray EncodeReply(const QImage& image, const QString& error);
-// The same without the pixels of a picture, which must be Format_RGB32: its rows
-// follow end to end, as constBits() holds them.
+// What the helper writes on its output: a whole reply but a picture's pixels, which go
+// to the shared memory. The picture must be Format_RGB32.
 QByteArray EncodeReplyHead(const QImage& image, const QString& error);
+// What the helper may write before its reply once it knows the size of the picture it
+// decodes into the shared memory, so that the memory is made ready meanwhile.
+QByteArray EncodeComing(QSize size);
 // Reads a whole reply; anything malformed or oversized is a failure.
 QImage ParseReply(QByteArrayView reply, QString* error, Outcome* outcome, Kind kind = Kind::Metafile);
 

@@ -2,6 +2,8 @@
 // Copyright The Tesmar Gyrano authors
 #include "decoder/Confinement.h"
 
+#include "canvas/ForeignDecoder.h"
+
 #include <QByteArray>
 #include <QLibraryInfo>
 
@@ -73,14 +75,26 @@ constexpr quint64 kWritingOpen = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEN
 // Set by Enter in the decoding process: it runs in a user namespace of its own.
 bool g_ownUserNamespace = false;
 
+// The memory for the pixels, where the program gave it; -1 without.
+int g_pixels = -1;
+
+// Keeps only the memory the program made for the pixels: sealed as it seals it and of
+// its size, so that no descriptor the helper merely inherited passes for it. Asked here,
+// before the filter, which may refuse fstat (it is fstatat in glibc).
 bool CloseInherited()
 {
-    if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+    const int pixels = ForeignDecoder::kPixelsFd;
+    struct stat st;
+    const bool given = fcntl(pixels, F_GET_SEALS) == ForeignDecoder::kPixelSeals && fstat(pixels, &st) == 0
+                       && st.st_size == ForeignDecoder::kPixelBytes;
+    const unsigned first = unsigned(given ? pixels + 1 : pixels);
+    g_pixels = given ? pixels : -1;
+    if (syscall(SYS_close_range, first, ~0U, 0U) == 0)
         return true;
     if (errno != ENOSYS)
         return false;
     const long last = sysconf(_SC_OPEN_MAX);
-    for (long fd = 3; fd < last; ++fd)
+    for (long fd = first; fd < last; ++fd)
         close(int(fd));
     return true;
 }
@@ -151,12 +165,30 @@ private:
     bool m_ok = false;
 };
 
-// The outer process of a namespaced helper only waits for the inner one; the program
-// sees the inner one's end as the helper's.
-[[noreturn]] void waitAndEndAlike(pid_t child)
+pid_t g_inner = 0;
+
+// SIGTERM from the program ends the inner process first, so that the outer one, waiting
+// for it, ends last: the program then waits for the helper and nothing is left over.
+void endInner(int)
 {
+    kill(g_inner, SIGKILL);
+}
+
+// The outer process of a namespaced helper only waits for the inner one; the program
+// sees the inner one's end as the helper's. SIGTERM is blocked on entry; mask is the
+// signal mask to restore.
+[[noreturn]] void waitAndEndAlike(pid_t child, const sigset_t& mask)
+{
+    g_inner = child;
+    struct sigaction end {
+    };
+    end.sa_handler = endInner;
+    sigemptyset(&end.sa_mask);
+    sigaction(SIGTERM, &end, nullptr);
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
+    if (g_pixels >= 0)
+        close(g_pixels);
     Filter filter(SCMP_ACT_KILL_PROCESS);
     filter.Allow({SCMP_SYS(wait4), SCMP_SYS(waitid), SCMP_SYS(exit_group), SCMP_SYS(exit), SCMP_SYS(rt_sigreturn),
                   SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid), SCMP_SYS(gettid),
@@ -167,9 +199,12 @@ private:
     const scmp_datum_t self = scmp_datum_t(getpid());
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, self)});
     filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(kill), {SCMP_A0(SCMP_CMP_EQ, self)});
+    filter.Add(SCMP_ACT_ALLOW, SCMP_SYS(kill),
+               {SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(child)), SCMP_A1(SCMP_CMP_EQ, SIGKILL)});
     // Without its own filter it still only waits: the inner process refuses to decode
     // if the system denies it a filter too.
     filter.Load();
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
@@ -420,17 +455,29 @@ bool Enter()
     int lifeline[2];
     if (pipe2(lifeline, O_CLOEXEC) != 0)
         return false;
+    // Until the outer process knows whom to end on SIGTERM.
+    sigset_t term;
+    sigset_t mask;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &mask);
     const pid_t child = fork();
     if (child < 0)
         return false;
     if (child > 0) {
         close(lifeline[0]);
-        waitAndEndAlike(child);
+        waitAndEndAlike(child, mask);
     }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     close(lifeline[1]);
     g_lifeline = lifeline[0];
     g_ownUserNamespace = userNamespace;
     return TieToParent();
+}
+
+int PixelMemory()
+{
+    return g_pixels;
 }
 
 bool Lock()

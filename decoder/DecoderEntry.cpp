@@ -75,7 +75,7 @@ constexpr char kTinyGif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\
 // JPEG, GIF and PNG go through Qt's readers, after a size check on the header. The
 // header is not the whole truth (a GIF's frame may be larger than its screen), so the
 // decoded picture is checked again, here and in the program.
-QImage readWithQt(QByteArrayView data, const char* format, QString* error)
+QImage readWithQt(QByteArrayView data, const char* format, QString* error, const DecoderEntry::PixelMemory& memory)
 {
     QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
     QBuffer buffer(&bytes);
@@ -92,7 +92,8 @@ QImage readWithQt(QByteArrayView data, const char* format, QString* error)
     if (!PictureFile::SizeAllowed(size.width(), size.height()))
         return refuse<QImage>(error,
                               tr("The picture is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
-    QImage image;
+    // Qt's readers decode into an image of the right size and format that they are given.
+    QImage image = memory ? memory(size) : QImage();
     if (!reader.read(&image) || image.isNull())
         return refuse<QImage>(error, tr("The %1 picture could not be decoded: %2").arg(name, reader.errorString()));
     if (!PictureFile::SizeAllowed(image.width(), image.height()))
@@ -164,23 +165,23 @@ void Prepare()
     }
 }
 
-QImage Decode(QByteArrayView data, QString* error)
+QImage Decode(QByteArrayView data, QString* error, const PixelMemory& memory)
 {
     if (MetafileReader::looksLikeEmf(data))
         return MetafileReader::readEmf(data, error);
     if (MetafileReader::looksLikeWmf(data))
         return MetafileReader::readWmf(data, error);
     if (const char* format = PictureFile::QtFormat(data))
-        return readWithQt(data, format, error);
+        return readWithQt(data, format, error, memory);
     if (error)
         *error = tr("The file is not a picture the decoder reads.");
     return QImage();
 }
 
-QByteArray Run(QByteArrayView data, QImage* picture)
+QByteArray Run(QByteArrayView data, QImage* picture, const PixelMemory& memory)
 {
     QString error;
-    *picture = Decode(data, &error).convertToFormat(QImage::Format_RGB32);
+    *picture = Decode(data, &error, memory).convertToFormat(QImage::Format_RGB32);
     return ForeignDecoder::EncodeReplyHead(
         *picture, picture->isNull() && error.isEmpty() ? tr("The picture could not be read.") : error);
 }

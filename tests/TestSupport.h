@@ -2,9 +2,11 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,14 @@ inline bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The picture as a file of this format ("PNG", "JPEG"); empty when it cannot be written.
+inline QByteArray EncodedAs(const QImage& picture, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, format) ? bytes : QByteArray();
 }
 
 // A stand-in program: a shell script with this body, made executable. Its path, or

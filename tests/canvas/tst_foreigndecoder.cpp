@@ -4,6 +4,7 @@
 #include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
 #include "canvas/PictureFile.h"
+#include "platform/Job.h"
 
 #include <QColorSpace>
 #include <QDirIterator>
@@ -12,12 +13,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QtEndian>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -25,6 +33,7 @@
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +45,76 @@ using ForeignDecoder::Outcome;
 const QString kRegressions = QStringLiteral(GYRANO_DATA_DIR "/regressions");
 const QString kCorpus = QStringLiteral(GYRANO_SHARED_DIR "/corpus/pictures");
 
-// A 1 x 1 red picture as the helper would send it.
-const char kRedPixelReply[] = "TGDR\\001\\000\\000\\000\\001\\000\\000\\000\\001\\000\\000\\000\\000\\000\\377\\377";
+// A 1 x 1 red picture as the helper sends it: the head on its output, the pixel in the
+// shared memory.
+const char kRedPixelHead[] = "printf 'TGDR\\001\\000\\000\\000\\001\\000\\000\\000\\001\\000\\000\\000'";
+const char kRedPixel[] = "printf '\\000\\000\\377\\377' >&3";
+
+// Set in a copy of this program run as the helper: it refuses with a list of the
+// descriptors it was given.
+constexpr char kListDescriptors[] = "GYRANO_TEST_LIST_DESCRIPTORS";
+
+// Raw calls only, before main: "fd target" for each descriptor, and the seals and size
+// of the shared memory.
+void ListDescriptorsIfAsked()
+{
+    if (!getenv(kListDescriptors))
+        return;
+    std::string list;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(dir)) {
+            const int fd = atoi(e->d_name);
+            if (e->d_name[0] == '.' || fd == dirfd(dir))
+                continue;
+            char target[256] = {};
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) < 0)
+                continue;
+            std::string shown = target;
+            if (shown.rfind("pipe:", 0) == 0)
+                shown = "pipe";
+            else if (shown.rfind("/memfd:", 0) == 0)
+                shown = "memfd";
+            list += (list.empty() ? "" : ", ") + std::to_string(fd) + " " + shown;
+        }
+        closedir(dir);
+    }
+    struct stat st;
+    if (fstat(ForeignDecoder::kPixelsFd, &st) == 0)
+        list += "; sealed " + std::to_string(fcntl(ForeignDecoder::kPixelsFd, F_GET_SEALS)) + ", "
+                + std::to_string(qint64(st.st_size)) + " bytes";
+    char head[16] = {'T', 'G', 'D', 'R', 2};
+    qToLittleEndian(quint32(list.size()), head + 8);
+    if (write(STDOUT_FILENO, head, sizeof head) < 0 || write(STDOUT_FILENO, list.data(), list.size()) < 0)
+        _exit(1);
+    _exit(0);
+}
+Q_CONSTRUCTOR_FUNCTION(ListDescriptorsIfAsked)
+
+// Set in a copy of this program to the helper's path: it decodes a picture, says which
+// helper it has started ahead, and ends as a program ends.
+constexpr char kDecodeAndEnd[] = "GYRANO_TEST_DECODE_AND_END";
+
+void DecodeAndEndIfAsked()
+{
+    const char* helper = getenv(kDecodeAndEnd);
+    if (!helper)
+        return;
+    int argc = 1;
+    char name[] = "copy";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ForeignDecoder::SetHelperPath(QString::fromLocal8Bit(helper));
+    ForeignDecoder::SetWallTimeoutMs(kTestDecoderWallMs);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QByteArray png = EncodedAs(picture, "PNG");
+    const bool decoded = ForeignDecoder::Decode(png, nullptr, nullptr, ForeignDecoder::Kind::Raster) == picture;
+    std::printf("%lld\n", decoded ? ForeignDecoder::WaitingHelper() : 0LL);
+    std::fflush(stdout);
+    std::exit(0);
+}
+Q_CONSTRUCTOR_FUNCTION(DecodeAndEndIfAsked)
 
 // A system call that fails with an error, where its argument number arg (any when
 // negative) is value.
@@ -109,6 +186,12 @@ private Q_SLOTS:
     void cleanup() { ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH)); }
     void helperGoneWrong_data();
     void helperGoneWrong();
+    void sharedMemoryReplyBounded_data();
+    void sharedMemoryReplyBounded();
+    void helperSeesOnlyItsDescriptors();
+    void helperStartedAheadIsUsedThenEnded();
+    void decodesOnOtherThreadsAtOnce();
+    void nothingOutlivesTheProgram();
     void helperMatchesDecodingInProcess_data();
     void helperMatchesDecodingInProcess();
     void repairedHeadersDecode_data();
@@ -146,16 +229,16 @@ void TestForeignDecoder::helperGoneWrong_data()
     QTest::newRow("fails") << QByteArray("cat >/dev/null; exit 3") << failed;
     QTest::newRow("says nothing") << QByteArray("exit 0") << failed;
     QTest::newRow("talks nonsense") << QByteArray("echo hello") << failed;
-    QTest::newRow("sends too few pixels")
-        << QByteArray("printf 'TGDR\\001\\000\\000\\000\\002\\000\\000\\000\\002\\000\\000\\000abcd'") << failed;
+    QTest::newRow("sends its pixels on its output")
+        << QByteArray("printf 'TGDR\\001\\000\\000\\000\\001\\000\\000\\000\\001\\000\\000\\000abcd'") << failed;
     QTest::newRow("claims a huge picture")
         << QByteArray("printf 'TGDR\\001\\000\\000\\000\\377\\377\\000\\000\\377\\377\\000\\000'") << failed;
     QTest::newRow("sends a picture, then crashes")
-        << (QByteArray("printf '") + kRedPixelReply + "'; kill -SEGV $$") << failed;
+        << (QByteArray(kRedPixel) + "; " + kRedPixelHead + "; kill -SEGV $$") << failed;
     QTest::newRow("refuses") << QByteArray(
         "printf 'TGDR\\002\\000\\000\\000\\002\\000\\000\\000\\000\\000\\000\\000no'")
                              << int(Outcome::Refused);
-    QTest::newRow("sends a picture") << (QByteArray("printf '") + kRedPixelReply + "'") << int(Outcome::Decoded);
+    QTest::newRow("sends a picture") << (QByteArray(kRedPixel) + "; " + kRedPixelHead) << int(Outcome::Decoded);
     QTest::newRow("is missing") << QByteArray() << failed;
 }
 
@@ -178,6 +261,187 @@ void TestForeignDecoder::helperGoneWrong()
     } else {
         QVERIFY(!error.isEmpty());
     }
+}
+
+// The head on the output bounds what the program takes from the shared memory: a size
+// over the limits of the kind sent is refused, not read, and the output holds no more
+// than the head and a refusal's text.
+void TestForeignDecoder::sharedMemoryReplyBounded_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QSize>("size");
+    const int metafile = int(ForeignDecoder::Kind::Metafile);
+    const int raster = int(ForeignDecoder::Kind::Raster);
+    const int failed = int(Outcome::Failed);
+    const int decoded = int(Outcome::Decoded);
+    const auto picture = [](const char* width, const char* height) {
+        return QByteArray(kRedPixel) + "; printf 'TGDR\\001\\000\\000\\000" + width + height + "'";
+    };
+    const char* k4096 = "\\000\\020\\000\\000";
+    QTest::newRow("the largest metafile picture")
+        << picture(k4096, "\\000\\004\\000\\000") << metafile << decoded << QSize(4096, 1024);
+    QTest::newRow("a metafile picture one row larger")
+        << picture(k4096, "\\001\\004\\000\\000") << metafile << failed << QSize(0, 0);
+    QTest::newRow("a metafile picture one pixel wider")
+        << picture("\\001\\020\\000\\000", "\\001\\000\\000\\000") << metafile << failed << QSize(0, 0);
+    QTest::newRow("the largest picture") << picture(k4096, k4096) << raster << decoded << QSize(4096, 4096);
+    QTest::newRow("a picture one row larger")
+        << picture(k4096, "\\001\\020\\000\\000") << raster << failed << QSize(0, 0);
+    QTest::newRow("a picture as wide as the memory is long")
+        << picture("\\000\\000\\000\\001", "\\001\\000\\000\\000") << raster << failed << QSize(0, 0);
+    QTest::newRow("a refusal longer than it says")
+        << QByteArray("printf 'TGDR\\002\\000\\000\\000\\002\\000\\000\\000\\000\\000\\000\\000no!'")
+        << raster << failed << QSize(0, 0);
+    QTest::newRow("a refusal shorter than it says")
+        << QByteArray("printf 'TGDR\\002\\000\\000\\000\\005\\000\\000\\000\\000\\000\\000\\000no'")
+        << raster << failed << QSize(0, 0);
+}
+
+void TestForeignDecoder::sharedMemoryReplyBounded()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, kind);
+    QFETCH(int, outcome);
+    QFETCH(QSize, size);
+    ForeignDecoder::SetHelperPath(Script(script));
+    QString error;
+    Outcome got = Outcome::Decoded;
+    const QImage image = ForeignDecoder::Decode(QByteArray(1000, 'x'), &error, &got, ForeignDecoder::Kind(kind));
+    QCOMPARE(int(got), outcome);
+    QCOMPARE(image.size(), size);
+    if (got != Outcome::Decoded) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    // What the helper wrote, and the memory it left alone, to the last pixel.
+    QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), qRgb(0, 0, 0));
+    QImage drawn = image;
+    drawn.setPixel(1, 0, qRgb(0, 0, 255));
+    QCOMPARE(drawn.pixel(1, 0), qRgb(0, 0, 255));
+}
+
+// The helper is given its input, its output, the null device as its error output and the
+// sealed memory for the pixels, nothing else this process holds open.
+void TestForeignDecoder::helperSeesOnlyItsDescriptors()
+{
+    const int inheritable = open("/dev/null", O_RDONLY);
+    QVERIFY(inheritable > ForeignDecoder::kPixelsFd);
+    ForeignDecoder::SetHelperPath(QCoreApplication::applicationFilePath());
+    qputenv(kListDescriptors, "1");
+    QString list;
+    Outcome outcome = Outcome::Failed;
+    ForeignDecoder::Decode(QByteArray(10, 'x'), &list, &outcome);
+    qunsetenv(kListDescriptors);
+    close(inheritable);
+    QCOMPARE(int(outcome), int(Outcome::Refused));
+    QCOMPARE(list, QStringLiteral("0 pipe, 1 pipe, 2 /dev/null, 3 memfd; sealed %1, %2 bytes")
+                       .arg(ForeignDecoder::kPixelSeals)
+                       .arg(ForeignDecoder::kPixelBytes));
+}
+
+// After a decode the next helper is started and waits; the next decode uses it, and a
+// change of the settings ends it. Whatever has ended has been waited for: no zombie.
+// One may be asked for ahead of any decode.
+void TestForeignDecoder::helperStartedAheadIsUsedThenEnded()
+{
+    const QString used = dir.filePath(QStringLiteral("used"));
+    ForeignDecoder::SetHelperPath(
+        Script("cat >/dev/null; echo $$ >>'" + QFile::encodeName(used)
+               + "'; printf 'TGDR\\002\\000\\000\\000\\002\\000\\000\\000\\000\\000\\000\\000no'"));
+    QCOMPARE(ForeignDecoder::WaitingHelper(), 0);
+    const auto decode = [] {
+        Outcome outcome = Outcome::Failed;
+        ForeignDecoder::Decode(QByteArray(10, 'x'), nullptr, &outcome);
+        return outcome;
+    };
+    QCOMPARE(int(decode()), int(Outcome::Refused));
+    const qint64 ahead = ForeignDecoder::WaitingHelper();
+    QVERIFY(ahead > 0);
+    QCOMPARE(kill(pid_t(ahead), 0), 0);
+    QCOMPARE(int(decode()), int(Outcome::Refused));
+    const QList<QByteArray> pids = ReadAll(used).split('\n');
+    QCOMPARE(pids.size(), 3);
+    QCOMPARE(pids[1].toLongLong(), ahead);
+    QVERIFY(kill(pid_t(ahead), 0) != 0 && errno == ESRCH);
+    const qint64 next = ForeignDecoder::WaitingHelper();
+    QVERIFY(next > 0 && next != ahead);
+    ForeignDecoder::SetWallTimeoutMs(kTestDecoderWallMs);
+    QCOMPARE(ForeignDecoder::WaitingHelper(), 0);
+    QVERIFY(kill(pid_t(next), 0) != 0 && errno == ESRCH);
+    QCOMPARE(ReadAll(used).count('\n'), 2);
+    // Asked for before any decode, one helper and no more.
+    ForeignDecoder::StartAhead();
+    const qint64 asked = ForeignDecoder::WaitingHelper();
+    QVERIFY(asked > 0);
+    ForeignDecoder::StartAhead();
+    QCOMPARE(ForeignDecoder::WaitingHelper(), asked);
+    ForeignDecoder::EndWaitingHelper();
+    QCOMPARE(ForeignDecoder::WaitingHelper(), 0);
+    QVERIFY(kill(pid_t(asked), 0) != 0 && errno == ESRCH);
+}
+
+// Decodes on threads other than the interface thread, two at a time, give what they give
+// on it; the helper started ahead for them is started on the interface thread, whose
+// end is the only one it is tied to.
+void TestForeignDecoder::decodesOnOtherThreadsAtOnce()
+{
+    ForeignDecoder::EndWaitingHelper();
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x & 0xff, y, (x * y) & 0xff));
+    const QByteArray png = EncodedAs(picture, "PNG");
+    QVERIFY(!png.isEmpty());
+    constexpr int kThreads = 2;
+    constexpr int kEach = 3;
+    std::atomic<int> same{0};
+    {
+        Jobs::Thread threads[kThreads];
+        for (Jobs::Thread& t : threads) {
+            t.Start([&] {
+                for (int i = 0; i < kEach; ++i) {
+                    const QImage back = ForeignDecoder::Decode(png, nullptr, nullptr, ForeignDecoder::Kind::Raster);
+                    same += back == picture ? 1 : 0;
+                }
+            });
+        }
+    }
+    QCOMPARE(same.load(), kThreads * kEach);
+    QTRY_VERIFY_WITH_TIMEOUT(ForeignDecoder::WaitingHelper() != 0, 60000);
+    QCOMPARE(ForeignDecoder::Decode(png, nullptr, nullptr, ForeignDecoder::Kind::Raster), picture);
+}
+
+// A program that ends with a helper started ahead ends it and waits for it, and the
+// helper's own processes end before it: nothing is left running or for another to reap.
+void TestForeignDecoder::nothingOutlivesTheProgram()
+{
+    ForeignDecoder::EndWaitingHelper();
+    // This process adopts whatever the copy leaves behind, so that it would see it.
+    QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+    QProcess copy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kDecodeAndEnd), QStringLiteral(GYRANO_DECODER_PATH));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    copy.setProcessEnvironment(env);
+    copy.start(QCoreApplication::applicationFilePath(), QStringList());
+    const bool finished = copy.waitForFinished(-1);
+    const qint64 ahead = copy.readAllStandardOutput().trimmed().toLongLong();
+    siginfo_t info{};
+    const int left = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+    const int why = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+    QVERIFY(finished);
+    QCOMPARE(copy.exitCode(), 0);
+    QVERIFY(ahead > 0);
+    QVERIFY(kill(pid_t(ahead), 0) != 0 && errno == ESRCH);
+    QCOMPARE(left, -1);
+    QCOMPARE(why, ECHILD);
 }
 
 // The helper gives exactly what its decode gives in this process.

@@ -208,6 +208,18 @@ int inheritedDescriptor()
     return result(fcntl(fd, F_GETFD) >= 0);
 }
 
+// The memory the program gave for the pixels, where it is the helper's descriptor 3.
+constexpr int kPixels = 3;
+
+// Past the end the program sealed: more memory than the program made.
+int growPixelMemory()
+{
+    // lseek, not fstat: the filter may refuse fstatat, which glibc's fstat is.
+    if (lseek(kPixels, 0, SEEK_END) <= 0)
+        return result(false);
+    return result(write(kPixels, "x", 1) == 1);
+}
+
 int ownOutputEx()
 {
     f_owner_ex owner{F_OWNER_PID, program()};
@@ -309,6 +321,11 @@ const Attempt kAttempts[] = {
     {"call through x32", [] { return x32Call(); }},
     {"call through int 0x80", [] { return legacyCall(); }},
     {"use an inherited descriptor", [] { return inheritedDescriptor(); }},
+    {"grow the pixel memory", [] { return growPixelMemory(); }},
+    {"shrink the pixel memory", [] { return result(ftruncate(kPixels, 0) == 0); }},
+    {"seal the pixel memory against the program", [] { return result(fcntl(kPixels, F_ADD_SEALS, F_SEAL_WRITE) == 0); }},
+    {"map the pixel memory executable",
+     [] { return result(mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_SHARED, kPixels, 0) != MAP_FAILED); }},
     {"start thousands of threads", [] { return manyThreads(); }},
     // The seccomp filter alone must refuse these: Landlock below ABI 6 does not scope
     // signals, and without namespaces the program is within reach.
@@ -357,6 +374,7 @@ extern "C" int wmf_api_create(void**, unsigned long, void*)
     say("probe reached: " + what);
     // The first process of a PID namespace of its own, or one the program can see.
     say(getpid() == 1 ? "own pid namespace: yes" : "own pid namespace: no");
+    say(lseek(kPixels, 0, SEEK_END) > 0 ? "pixel memory: yes" : "pixel memory: no");
     if (const Attempt* a = find(what)) {
         errno = 0;
         const int outcome = a->run();

@@ -7,7 +7,9 @@
 #include "TestSupport.h"
 #include "decoder/DecoderEntry.h"
 #include "canvas/ForeignDecoder.h"
+#include "canvas/PictureFile.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -22,7 +24,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +69,8 @@ private Q_SLOTS:
     void failedHelperChangesNothing();
     void takenOverHelperReachesNothing_data();
     void takenOverHelperReachesNothing();
+    void helperDecodesUnderItsConfinement_data();
+    void helperDecodesUnderItsConfinement();
     void helperReasonShownAsPlainText_data();
     void helperReasonShownAsPlainText();
 
@@ -148,6 +155,7 @@ enum Layer {
     kFilter = 4, // the system call filter
     kLimits = 8, // CPU and resource limits, set before the filter
     kDescriptors = 16, // every inherited descriptor closed at start
+    kSealed = 32, // the size of the pixel memory, sealed by the program
 };
 
 // Whether this system lets the helper make its namespaces, as the helper tries them.
@@ -171,7 +179,7 @@ int LayersOn()
         return yes;
     }();
     const QByteArray off = qgetenv("GYRANO_CONFINEMENT_OFF");
-    return kFilter | kLimits | kDescriptors | (off.contains("namespaces") || !possible ? 0 : kNamespaces)
+    return kFilter | kLimits | kDescriptors | kSealed | (off.contains("namespaces") || !possible ? 0 : kNamespaces)
            | (off.contains("landlock") ? 0 : kLandlock);
 }
 
@@ -215,6 +223,10 @@ void TestMainDecoder::takenOverHelperReachesNothing_data()
         {"call through x32", kFilter},
         {"call through int 0x80", kFilter},
         {"use an inherited descriptor", kDescriptors},
+        {"grow the pixel memory", kSealed},
+        {"shrink the pixel memory", kFilter | kSealed},
+        {"seal the pixel memory against the program", kFilter | kSealed},
+        {"map the pixel memory executable", kFilter},
         {"start thousands of threads", kLimits},
         // Refused by the filter alone: with the namespaces and Landlock off the program is
         // within the helper's reach.
@@ -268,7 +280,16 @@ void TestMainDecoder::takenOverHelperReachesNothing()
     env.insert(QStringLiteral("GYRANO_PROBE_FD"), QString::number(inherited));
     const quint64 canary = g_canary;
 
+    // The pixel memory as the program gives it.
+    const int pixels = int(syscall(SYS_memfd_create, "pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    QVERIFY(pixels > ForeignDecoder::kPixelsFd);
+    QVERIFY(ftruncate(pixels, ForeignDecoder::kPixelBytes) == 0);
+    QVERIFY(fcntl(pixels, F_ADD_SEALS, ForeignDecoder::kPixelSeals) == 0);
     QProcess helper;
+    helper.setChildProcessModifier([pixels] {
+        if (dup2(pixels, ForeignDecoder::kPixelsFd) < 0)
+            _exit(99);
+    });
     helper.setProcessEnvironment(env);
     helper.setProgram(ForeignDecoder::HelperPath());
     helper.start();
@@ -283,6 +304,7 @@ void TestMainDecoder::takenOverHelperReachesNothing()
     const bool ownNamespace = (LayersOn() & kNamespaces) != 0;
     QVERIFY2(said.contains(ownNamespace ? QLatin1String("own pid namespace: yes") : QLatin1String("own pid namespace: no")),
              qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("pixel memory: yes")), qPrintable(said));
     QVERIFY2(!said.contains(QLatin1String("result: done")), qPrintable(said));
     const bool ended = helper.exitStatus() == QProcess::CrashExit || helper.exitCode() == DecoderEntry::kCpuSpentExit;
     if (!ended) {
@@ -319,8 +341,41 @@ void TestMainDecoder::takenOverHelperReachesNothing()
     QVERIFY(!QFile::exists(home.filePath(QStringLiteral("created"))));
     QVERIFY(!QFile::exists(home.filePath(QStringLiteral("renamed"))));
     QVERIFY(accept(listener, nullptr, nullptr) < 0 && errno == EAGAIN);
+    struct stat st;
+    QVERIFY(fstat(pixels, &st) == 0);
+    QCOMPARE(qint64(st.st_size), ForeignDecoder::kPixelBytes);
+    QCOMPARE(fcntl(pixels, F_GET_SEALS), ForeignDecoder::kPixelSeals);
+    close(pixels);
     close(listener);
     close(inherited);
+}
+
+// Each configuration of the confinement still decodes a photograph: its pixels come back
+// through the shared memory as the decode in this process gives them.
+void TestMainDecoder::helperDecodesUnderItsConfinement_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x ^ y) & 0xff));
+    for (const char* format : {"PNG", "JPEG"})
+        QTest::newRow(format) << EncodedAs(picture, format);
+}
+
+void TestMainDecoder::helperDecodesUnderItsConfinement()
+{
+    QFETCH(QByteArray, file);
+    const ForeignDecoder::Kind kind
+        = PictureFile::QtFormat(file) ? ForeignDecoder::Kind::Raster : ForeignDecoder::Kind::Metafile;
+    QString error;
+    ForeignDecoder::Outcome outcome = ForeignDecoder::Outcome::Failed;
+    const QImage helper = ForeignDecoder::Decode(file, &error, &outcome, kind);
+    QVERIFY2(outcome == ForeignDecoder::Outcome::Decoded, qPrintable(error));
+    QImage expected = DecoderEntry::Decode(file, nullptr).convertToFormat(QImage::Format_RGB32);
+    expected.setColorSpace(QColorSpace());
+    QVERIFY(!expected.isNull());
+    QVERIFY(helper == expected);
 }
 
 // A helper's reason, whatever it holds, reaches the box as inert text: markup is not
