@@ -8,6 +8,7 @@
 #include "canvas/PictureFile.h"
 #include "document/DocumentFile.h"
 #include "document/FileWork.h"
+#include "document/Recovery.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,8 +29,9 @@ namespace {
 constexpr int kHangGuardMs = 120000;
 
 // Holds every piece of file work at its start until the window has shown that it turns:
-// a call from the event queue, then a timer, then look, which sees the window as the
-// user would meanwhile. The work goes on after look.
+// the work's thread starts a timer through the event queue, and when it fires, look sees
+// the window as the user would meanwhile. The work goes on after look. The word to the
+// window carries no data, so that every hand-over is one ThreadSanitizer sees.
 class HeldWork
 {
 public:
@@ -45,13 +47,7 @@ public:
             m_release.release();
         });
         FileWork::SetGate([this] {
-            QMetaObject::invokeMethod(
-                &m_context,
-                [this] {
-                    ++m_queuedRan;
-                    m_timer.start();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&m_timer, "start", Qt::QueuedConnection);
             if (!m_release.tryAcquire(1, kHangGuardMs))
                 m_timedOut = true;
         });
@@ -65,7 +61,7 @@ public:
     HeldWork& operator=(const HeldWork&) = delete;
 
     // Every hold was answered by the window while the work waited.
-    bool Answered(int holds = 1) const { return !m_timedOut && m_queuedRan == holds && m_timerFired == holds; }
+    bool Answered(int holds = 1) const { return !m_timedOut && m_timerFired == holds; }
 
 private:
     std::function<void()> m_look;
@@ -73,7 +69,6 @@ private:
     QTimer m_timer;
     QSemaphore m_release;
     std::atomic<bool> m_timedOut{false};
-    int m_queuedRan = 0;
     int m_timerFired = 0;
 };
 
@@ -140,7 +135,11 @@ class TestMainFileJobs : public QObject
 private Q_SLOTS:
     void initTestCase() { mdlConst::PrepareApplication(); }
     void init() { QVERIFY(dir.isValid()); }
-    void cleanup() { fixture.TearDown(); }
+    void cleanup()
+    {
+        Recovery().Finish();
+        fixture.TearDown();
+    }
     void saveRunsBesideTheWindow_data();
     void saveRunsBesideTheWindow();
     void startDuringSaveStaysUnsaved();
@@ -184,12 +183,17 @@ void TestMainFileJobs::saveRunsBesideTheWindow()
     frmMain& f = Drawing();
     const QString path = Path(name);
     const QString title = f.windowTitle();
+    // The copy kept for a crash goes only once the file is saved.
+    QVERIFY(Recovery().Start(Path(QStringLiteral("state"))));
+    f.DrawingChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Recovery().Path()), kHangGuardMs);
     Seen seen;
     bool unsavedMeanwhile = false;
     bool titleMeanwhile = false;
     {
         HeldWork held([&] {
-            unsavedMeanwhile = App().IsModified != kFalse && !QFile::exists(path);
+            unsavedMeanwhile
+                = App().IsModified != kFalse && !QFile::exists(path) && QFile::exists(Recovery().Path());
             titleMeanwhile = f.windowTitle() == title;
             seen = Look(fixture, f);
         });
@@ -219,6 +223,7 @@ void TestMainFileJobs::saveRunsBesideTheWindow()
         QCOMPARE(ReadAll(path), DocumentFile::Write(f.CurrentDocument()));
     else
         QCOMPARE(PictureFile::Load(path), f.Pic1().PersistentImage());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(Recovery().Path()), kHangGuardMs);
 }
 
 // Start is not held back by a save: the file keeps the drawing as Save As found it, and
