@@ -12,10 +12,19 @@ class DrawingChanges : public QObject
     Q_OBJECT
 
 public:
-    void Announce() { Q_EMIT Changed(); }
+    void Announce()
+    {
+        ++m_count;
+        Q_EMIT Changed();
+    }
+    // How many changes have been announced: equal counts mean nothing changed between.
+    quint64 Count() const { return m_count; }
 
 Q_SIGNALS:
     void Changed();
+
+private:
+    quint64 m_count = 0;
 };
 
 // The one notifier, beside the application state it speaks for.

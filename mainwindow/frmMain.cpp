@@ -506,6 +506,10 @@ void frmMain::frmMain_Resize()
 
 void frmMain::closeEvent(QCloseEvent* e)
 {
+    if (DeferCloseForFileJob()) {
+        e->ignore();
+        return;
+    }
     // An export in progress is cancelled first; the window closes once it has ended.
     if (m_cancelExport) {
         m_cancelExport();

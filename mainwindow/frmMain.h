@@ -12,6 +12,7 @@
 #include "core/mdlGyrano.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -101,6 +102,9 @@ public:
     bool LoadPictureFile(const QString& path, QString* error = nullptr);
     // The file named on the command line, loaded as Load would; a refusal is told.
     void OpenAtStart(const QString& path);
+    // A file is being saved or read in the background; the File commands wait for none
+    // and refuse meanwhile.
+    bool FileJobRunning() const { return m_fileJob != FileJob::None; }
     void mnuFileSave_Click();
     void mnuFileSaveAs_Click();
     void mnuFileExport_Click();
@@ -154,9 +158,9 @@ public:
 
     // The drawing as a document: the shadow of Pic1, the controls and the file name.
     DrawingDocument CurrentDocument() const;
-    // Rebuilds the canvas from a document and sets the controls as it says; false,
-    // changing nothing, when its canvas cannot be made.
-    bool OpenDocument(const DrawingDocument& document);
+    // Rebuilds the canvas from a document, unless it comes already rebuilt, and sets the
+    // controls as it says; false, changing nothing, when its canvas cannot be made.
+    bool OpenDocument(const DrawingDocument& document, QImage canvas = QImage());
     // Follows every change to the drawing or its settings: the recovery file is written
     // once the burst is over.
     void DrawingChanged();
@@ -294,10 +298,27 @@ private:
     // Save and Save As; false when the drawing was not saved (refused, failed, cancelled).
     bool SaveDrawing();
     bool SaveDrawingAs();
-    // Writes Pic1's image as a BMP file; a failure is told in a message box.
-    bool SaveCanvas(const QString& fileName);
-    // Writes the drawing as a document; a failure is told in a message box.
-    bool SaveDocument(const QString& fileName);
+    // Writes the drawing as a document, or Pic1's image as a BMP file, in the background;
+    // a failure is told in a message box. A successful Save As also names the drawing.
+    bool SaveTo(const QString& fileName, bool asDocument, bool saveAs);
+
+    // File work in the background: the window answers meanwhile and shows that it is busy.
+    enum class FileJob { None, Save, Open };
+    // Runs work as a job and returns once apply has had its result, which it gets on the
+    // interface thread in the same step as the window leaves its busy state.
+    template <typename T>
+    void RunFileJob(FileJob kind, const QString& status, std::function<T()> work,
+                    const std::function<void(T&)>& apply);
+    void BeginFileJob(FileJob kind, const QString& status);
+    void EndFileJob();
+    // Closing during file work: true when the close must wait for the work to end.
+    bool DeferCloseForFileJob();
+    FileJob m_fileJob = FileJob::None;
+    bool m_closeAfterFileJob = false;
+    // What the work disabled, to be enabled again after it; and the focus it moved.
+    std::vector<QPointer<QAction>> m_actionsOffForFileJob;
+    std::vector<QPointer<QWidget>> m_widgetsOffForFileJob;
+    QPointer<QWidget> m_focusBeforeFileJob;
 
     // Clears both canvases to the snapshot's colour and draws its picture at the corner.
     // A snapshot taken before a crop also gives the canvas back its size.

@@ -84,18 +84,18 @@ DrawingDocument frmMain::CurrentDocument() const
     return document;
 }
 
-bool frmMain::OpenDocument(const DrawingDocument& document)
+bool frmMain::OpenDocument(const DrawingDocument& document, QImage canvas)
 {
     m_copyAhead.Drop();
-    const QImage canvas = DocumentFile::Rebuild(document);
+    if (canvas.isNull())
+        canvas = DocumentFile::Rebuild(document);
     if (canvas.isNull())
         return false;
     const VectorShadow& shadow = document.shadow;
-    for (PictureSurface* s : {&m_Pic, &m_Pic1}) {
-        s->SetBackColor(shadow.BackColor());
-        // A kept picture is the one Clear brings back, as after loading it.
-        s->SetPicture(shadow.UnderlayKept() ? shadow.Underlay() : QImage());
-    }
+    // A kept picture is the one Clear brings back, as after loading it. In one step, so
+    // that the old canvas is not filled first only to be covered.
+    for (PictureSurface* s : {&m_Pic, &m_Pic1})
+        s->SetPictureOn(shadow.UnderlayKept() ? shadow.Underlay() : QImage(), shadow.BackColor());
     const int border = 2 * m_Pic.BorderPixels();
     const float width = PixelsToTwipsX(shadow.Size().width() + border);
     const float height = PixelsToTwipsY(shadow.Size().height() + border);
