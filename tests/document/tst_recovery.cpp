@@ -121,7 +121,8 @@ Steps ScenarioSteps(const QString& name, const QString& folder)
                 if (pump == 3)
                     f.HScroll4->setValue(f.HScroll4->value() + 1);
                 if (pump == kHalfWay) {
-                    QTest::qWait(300);
+                    if (!QTest::qWaitFor([&f] { return f.RecoveryIdle(); }, 60000))
+                        std::puts("the recovery file was not written");
                     std::puts("ready");
                     std::fflush(stdout);
                     for (;;)
@@ -157,8 +158,9 @@ int RunProgram(int argc, char** argv)
     if (draw) {
         Scene scene{fixture, folder, {}, {}};
         ScenarioSteps(scenario, folder)(f, scene);
-        // The recovery file is written once the event loop is back.
-        QTest::qWait(300);
+        // The recovery file is written in the background once the event loop is back.
+        if (!QTest::qWaitFor([&f] { return f.RecoveryIdle(); }, 60000))
+            std::puts("the recovery file was not written");
     }
     const QString phase = QString::fromLatin1(argv[3]);
     PictureFile::SaveBmp(f.Pic1().PersistentImage(), folder + QLatin1Char('/') + phase + QStringLiteral(".bmp"));
@@ -725,7 +727,7 @@ void TestRecovery::everyPath()
     fixture.StartUp({}, {answer});
     // Another change under the same failure: still one box.
     MainForm().HScroll2->setValue(MainForm().HScroll2->value() + 1);
-    QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitFor([] { return MainForm().RecoveryIdle(); }, 60000));
     full.reset();
     readOnly.reset();
     ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH));
