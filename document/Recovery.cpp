@@ -176,15 +176,21 @@ std::optional<DrawingDocument> RecoveryFile::ReadOrphan(QString* why, bool* tryA
         *tryAgain = false;
     if (!m_orphan)
         return std::nullopt;
+    return ReadDrawing(m_path, m_folder, why, tryAgain);
+}
+
+std::optional<DrawingDocument> RecoveryFile::ReadDrawing(const QString& path, const QString& folder, QString* why,
+                                                         bool* tryAgain)
+{
     DocumentFile::ReadOptions options;
-    options.folder = m_folder;
+    options.folder = folder;
     options.decoderOutOfTime = tryAgain;
     QString error;
     QString reason;
     options.reason = &reason;
-    std::optional<DrawingDocument> document = DocumentFile::Load(m_path, &error, options);
+    std::optional<DrawingDocument> document = DocumentFile::Load(path, &error, options);
     if (!document)
-        qCWarning(lcRecovery) << "The recovery file" << m_path << "cannot be read:" << error;
+        qCWarning(lcRecovery) << "The recovery file" << path << "cannot be read:" << error;
     // The message names the file itself: only what is wrong with it.
     if (why)
         *why = reason.isEmpty() ? error : reason;
@@ -424,13 +430,13 @@ void RecoveryJobs::ReadOrphan(std::function<void(const OrphanRead&)> done)
 {
     m_offering = true;
     m_readDone = std::move(done);
-    // Nothing else touches the file while it is read: writes wait for the answer.
+    // The job reads the file by its name alone; writes wait for the answer.
     m_read = std::make_unique<Job<OrphanRead>>(
-        [file = &m_file, gate = TestGate()](JobProgress&) {
+        [path = m_file.Path(), folder = m_file.Folder(), gate = TestGate()](JobProgress&) {
             if (gate)
                 gate();
             OrphanRead read;
-            read.document = file->ReadOrphan(&read.why, &read.tryAgain);
+            read.document = RecoveryFile::ReadDrawing(path, folder, &read.why, &read.tryAgain);
             if (read.document)
                 read.canvas = DocumentFile::Rebuild(*read.document);
             return read;

@@ -50,6 +50,9 @@ public:
     bool HasOrphan() const { return m_orphan; }
     QDateTime OrphanChanged() const { return m_orphanChanged; }
     std::optional<DrawingDocument> ReadOrphan(QString* why = nullptr, bool* tryAgain = nullptr) const;
+    // The same for the drawing at path, its pictures in folder, from any thread.
+    static std::optional<DrawingDocument> ReadDrawing(const QString& path, const QString& folder, QString* why,
+                                                      bool* tryAgain);
     // What becomes of the orphan. Until one of these is called, Discard leaves it.
     // The user declined it: removed.
     void DeclineOrphan();
