@@ -56,14 +56,18 @@ void Main(const QString& startFile)
 {
     frmMain& main = MainForm();
     main.show();
-    // The first thing the user sees after a crash.
-    const bool recovered = main.OfferRecovery();
+    // A file named on the command line would replace the drawing just recovered.
+    const auto openStartFile = [startFile](bool recovered) {
+        if (!startFile.isEmpty() && !recovered)
+            MainForm().OpenAtStart(startFile);
+    };
+    // The first thing the user sees after a crash, once its file has been read.
+    const bool offered = main.OfferRecovery(openStartFile);
     ColorsForm().ShowOwnedBy(&main);
     WindowOrder::AppearLast(&main, &ColorsForm());
     main.activateWindow();
-    // A file named on the command line would replace the drawing just recovered.
-    if (!startFile.isEmpty() && !recovered)
-        main.OpenAtStart(startFile);
+    if (!offered)
+        openStartFile(false);
 }
 
 namespace {

@@ -6,13 +6,17 @@
 #include "canvas/FileWrite.h"
 #include "platform/Logging.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QLockFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -24,6 +28,46 @@ namespace {
 QString SlotName(const QString& folder, int slot, const char* suffix)
 {
     return folder + QStringLiteral("/drawing-%1%2").arg(slot).arg(QLatin1String(suffix));
+}
+
+std::atomic<int> s_underlayEncodes{0};
+
+// Takes bytes only until it is told to stop, so that an encoder under way gives up at
+// its next write rather than finishing a picture nobody wants.
+class StoppableBuffer : public QBuffer
+{
+public:
+    StoppableBuffer(QByteArray* bytes, const std::function<bool()>& stopped)
+        : QBuffer(bytes)
+        , m_stopped(stopped)
+    {}
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        return m_stopped() ? -1 : QBuffer::writeData(data, length);
+    }
+
+private:
+    const std::function<bool()>& m_stopped;
+};
+
+// The underlay as PNG; written often, so speed comes before size. Empty when it cannot
+// be encoded or when stopped.
+QByteArray EncodeUnderlay(const QImage& underlay, const std::function<bool()>& stopped)
+{
+    ++s_underlayEncodes;
+    QByteArray png;
+    StoppableBuffer buffer(&png, stopped);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(1);
+    if (!writer.write(underlay)) {
+        if (!stopped())
+            qCWarning(lcRecovery) << "The picture cannot be encoded as PNG:" << writer.errorString();
+        return QByteArray();
+    }
+    return png;
 }
 
 } // namespace
@@ -132,15 +176,21 @@ std::optional<DrawingDocument> RecoveryFile::ReadOrphan(QString* why, bool* tryA
         *tryAgain = false;
     if (!m_orphan)
         return std::nullopt;
+    return ReadDrawing(m_path, m_folder, why, tryAgain);
+}
+
+std::optional<DrawingDocument> RecoveryFile::ReadDrawing(const QString& path, const QString& folder, QString* why,
+                                                         bool* tryAgain)
+{
     DocumentFile::ReadOptions options;
-    options.folder = m_folder;
+    options.folder = folder;
     options.decoderOutOfTime = tryAgain;
     QString error;
     QString reason;
     options.reason = &reason;
-    std::optional<DrawingDocument> document = DocumentFile::Load(m_path, &error, options);
+    std::optional<DrawingDocument> document = DocumentFile::Load(path, &error, options);
     if (!document)
-        qCWarning(lcRecovery) << "The recovery file" << m_path << "cannot be read:" << error;
+        qCWarning(lcRecovery) << "The recovery file" << path << "cannot be read:" << error;
     // The message names the file itself: only what is wrong with it.
     if (why)
         *why = reason.isEmpty() ? error : reason;
@@ -223,14 +273,15 @@ bool RecoveryFile::LeaveOrphan()
     return true;
 }
 
-bool RecoveryFile::Write(const DrawingDocument& document)
+bool RecoveryFile::Write(const DrawingDocument& document, const std::function<bool()>& stop)
 {
     if (!Active())
         return false;
     QElapsedTimer timer;
     timer.start();
     m_lastError.clear();
-    const auto writeFile = [this](const QString& path, const QByteArray& bytes) {
+    const std::function<bool()> stopped = [&stop] { return stop && stop(); };
+    const auto writeFile = [this, &stopped](const QString& path, const QByteArray& bytes) {
         QString why;
         // An empty file is never a drawing: an encoder has failed.
         if (bytes.isEmpty())
@@ -238,8 +289,21 @@ bool RecoveryFile::Write(const DrawingDocument& document)
         // Never written in place: a crash half-way must leave the last whole file.
         else if (FileWrite::Write(
                      path, FileWrite::InPlace::Refused,
-                     [&bytes](QIODevice& file, QString&) { return file.write(bytes) == bytes.size(); }, why))
+                     [&bytes, &stopped](QIODevice& file, QString&) {
+                         // In pieces, so that a stop is seen while a large picture goes out.
+                         constexpr qsizetype kPiece = qsizetype(1) << 20;
+                         for (qsizetype done = 0; done < bytes.size(); done += kPiece) {
+                             const qsizetype piece = std::min(kPiece, bytes.size() - done);
+                             if (stopped() || file.write(bytes.constData() + done, piece) != piece)
+                                 return false;
+                         }
+                         // The last moment a stop is heeded: after this the file is put in place.
+                         return !stopped();
+                     },
+                     why))
             return true;
+        if (stopped())
+            return false;
         m_lastError = why;
         qCWarning(lcRecovery) << "The recovery file" << path << "cannot be written:" << why;
         return false;
@@ -248,14 +312,25 @@ bool RecoveryFile::Write(const DrawingDocument& document)
     if (underlay.isNull()) {
         m_underlayKey = 0;
         m_underlayFile.clear();
+        m_underlayPngKey = 0;
+        m_underlayPng.clear();
     } else if (underlay.cacheKey() != m_underlayKey || m_underlayFile.isEmpty()) {
+        if (underlay.cacheKey() != m_underlayPngKey || m_underlayPng.isEmpty()) {
+            // The old bytes go first: two encoded pictures need not be held at once.
+            m_underlayPngKey = 0;
+            m_underlayPng.clear();
+            m_underlayPng = EncodeUnderlay(underlay, stopped);
+            if (stopped())
+                return false;
+            m_underlayPngKey = underlay.cacheKey();
+        }
         // A new name for each picture: the drawing on disk keeps naming the old one
         // until it is replaced.
         const QString name = QStringLiteral("drawing-%1-%2-%3.png")
                                  .arg(m_slot)
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(++m_underlayCount);
-        if (!writeFile(m_folder + QLatin1Char('/') + name, DocumentFile::UnderlayPng(underlay, true)))
+        if (!writeFile(m_folder + QLatin1Char('/') + name, m_underlayPng))
             return false;
         m_underlayKey = underlay.cacheKey();
         m_underlayFile = name;
@@ -263,13 +338,23 @@ bool RecoveryFile::Write(const DrawingDocument& document)
     DocumentFile::WriteOptions options;
     options.withFileName = true;
     options.underlayFile = m_underlayFile;
-    const bool written = writeFile(m_path, DocumentFile::Write(document, options));
+    const QByteArray bytes = DocumentFile::Write(document, options);
+    if (stopped())
+        return false;
+    const bool written = writeFile(m_path, bytes);
     if (written) {
-        m_orphan = false;
+        // Cleared only where set: the window may read it meanwhile.
+        if (m_orphan)
+            m_orphan = false;
         RemoveUnderlays(m_underlayFile);
     }
     m_lastWriteMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     return written;
+}
+
+int RecoveryFile::UnderlayEncodes()
+{
+    return s_underlayEncodes;
 }
 
 void RecoveryFile::RemoveUnderlays(const QString& keep) const
@@ -298,6 +383,8 @@ void RecoveryFile::Finish()
 {
     // An orphan nobody answered for stays for the next start.
     Discard();
+    m_underlayPngKey = 0;
+    m_underlayPng.clear();
     m_orphan = false;
     m_lock.reset();
     m_leftLock.reset();
@@ -311,4 +398,122 @@ RecoveryFile& Recovery()
 {
     static RecoveryFile recovery;
     return recovery;
+}
+
+namespace {
+
+// Set by tests while no job runs; each job takes a copy as it starts.
+std::function<void()>& TestGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+
+} // namespace
+
+void RecoveryJobs::SetTestGate(std::function<void()> gate)
+{
+    TestGate() = std::move(gate);
+}
+
+RecoveryJobs::RecoveryJobs(RecoveryFile& file, QObject* parent)
+    : QObject(parent)
+    , m_file(file)
+{
+}
+
+// The jobs cancel and wait as they go; a write stopped before it was put in place
+// leaves the file as it was.
+RecoveryJobs::~RecoveryJobs() = default;
+
+void RecoveryJobs::ReadOrphan(std::function<void(const OrphanRead&)> done)
+{
+    m_offering = true;
+    m_readDone = std::move(done);
+    // The job reads the file by its name alone; writes wait for the answer.
+    m_read = std::make_unique<Job<OrphanRead>>(
+        [path = m_file.Path(), folder = m_file.Folder(), gate = TestGate()](JobProgress&) {
+            if (gate)
+                gate();
+            OrphanRead read;
+            read.document = RecoveryFile::ReadDrawing(path, folder, &read.why, &read.tryAgain);
+            if (read.document)
+                read.canvas = DocumentFile::Rebuild(*read.document);
+            return read;
+        },
+        this,
+        [this](const OrphanRead& read) {
+            const std::function<void(const OrphanRead&)> done = std::move(m_readDone);
+            m_readDone = {};
+            done(read);
+            m_read.reset();
+        });
+}
+
+void RecoveryJobs::EndOffer()
+{
+    m_offering = false;
+    Go();
+}
+
+void RecoveryJobs::Write(DrawingDocument drawing)
+{
+    m_next = Next::Write;
+    m_drawing = std::move(drawing);
+    Go();
+}
+
+void RecoveryJobs::Discard()
+{
+    m_next = Next::Discard;
+    m_drawing = DrawingDocument{};
+    Go();
+}
+
+void RecoveryJobs::Go()
+{
+    if (m_write || m_offering || m_next == Next::None)
+        return;
+    if (m_next == Next::Discard) {
+        // Only a few files to remove, and no write can finish after it.
+        m_next = Next::None;
+        m_file.Discard();
+        return;
+    }
+    m_next = Next::None;
+    m_write = std::make_unique<Job<Outcome>>(
+        [file = &m_file, drawing = std::move(m_drawing), gate = TestGate()](JobProgress& progress) {
+            if (gate)
+                gate();
+            Outcome outcome;
+            if (!file->Write(drawing, [&progress] { return progress.Cancelled(); }) && !progress.Cancelled()) {
+                outcome.failed = true;
+                outcome.why = file->LastError();
+            }
+            return outcome;
+        },
+        this, [this](const Outcome& outcome) { Written(outcome); });
+    m_drawing = DrawingDocument{};
+}
+
+void RecoveryJobs::Written(const Outcome& outcome)
+{
+    // Ended before the next one may start; the job is let go of from its own delivery.
+    m_write.reset();
+    if (outcome.failed)
+        Q_EMIT Failed(outcome.why);
+    Go();
+}
+
+void RecoveryJobs::Close()
+{
+    m_read.reset();
+    m_readDone = {};
+    m_offering = false;
+    if (m_write)
+        m_write->Cancel();
+    m_write.reset();
+    m_next = Next::None;
+    m_drawing = DrawingDocument{};
+    m_file.Finish();
 }

@@ -3,10 +3,15 @@
 #pragma once
 
 #include "document/DrawingDocument.h"
+#include "platform/Job.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QImage>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +50,9 @@ public:
     bool HasOrphan() const { return m_orphan; }
     QDateTime OrphanChanged() const { return m_orphanChanged; }
     std::optional<DrawingDocument> ReadOrphan(QString* why = nullptr, bool* tryAgain = nullptr) const;
+    // The same for the drawing at path, its pictures in folder, from any thread.
+    static std::optional<DrawingDocument> ReadDrawing(const QString& path, const QString& folder, QString* why,
+                                                      bool* tryAgain);
     // What becomes of the orphan. Until one of these is called, Discard leaves it.
     // The user declined it: removed.
     void DeclineOrphan();
@@ -57,9 +65,13 @@ public:
     bool LeaveOrphan();
 
     // Replaces the file at once, never leaving a torn one. The underlay is written once
-    // per picture, to a file of its own beside it. False when a file cannot be written,
-    // with the reason in LastError().
-    bool Write(const DrawingDocument& document);
+    // per picture, to a file of its own beside it, and encoded once while it stays the
+    // same picture. False when a file cannot be written, with the reason in LastError();
+    // false with no reason when stop() held before the drawing was put in place, which
+    // then leaves the file as it was.
+    bool Write(const DrawingDocument& document, const std::function<bool()>& stop = {});
+    // How many pictures Write has encoded, in this process.
+    static int UnderlayEncodes();
     QString LastError() const { return m_lastError; }
     QString Folder() const { return m_folder; }
     // Milliseconds the last Write took.
@@ -89,9 +101,77 @@ private:
     QDateTime m_orphanChanged;
     qint64 m_underlayKey = 0;
     QString m_underlayFile;
+    // The last picture encoded, kept for a file that has to be written again.
+    qint64 m_underlayPngKey = 0;
+    QByteArray m_underlayPng;
     int m_underlayCount = 0;
     double m_lastWriteMs = 0;
 };
 
 // The one of this running copy; inactive until started.
 RecoveryFile& Recovery();
+
+// A recovery file read at start-up: the drawing with its canvas drawn again, or why not.
+struct OrphanRead {
+    std::optional<DrawingDocument> document;
+    QImage canvas;
+    QString why;
+    bool tryAgain = false;
+};
+
+// The reading and writing of a recovery file, each as a job, so that the window never
+// waits for a file or an encoder. The window hands over snapshots, which share the
+// picture's pixels; writes happen one at a time in the order asked, and only the
+// newest of those waiting is written. A discard waits for the write under way, so that
+// an older drawing never comes back after it.
+class RecoveryJobs : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RecoveryJobs(RecoveryFile& file, QObject* parent = nullptr);
+    ~RecoveryJobs() override;
+
+    // Reads the orphan and draws its canvas; done arrives on this thread. Writes wait
+    // meanwhile, and until EndOffer, since the orphan is this copy's file until answered.
+    void ReadOrphan(std::function<void(const OrphanRead&)> done);
+    // The orphan has been answered for: writes may go on.
+    void EndOffer();
+    bool Offering() const { return m_offering; }
+
+    void Write(DrawingDocument drawing);
+    void Discard();
+    // A write or a discard under way or waiting.
+    bool Busy() const { return m_write != nullptr || m_next != Next::None; }
+    // What waits for the write under way: nothing, the newest drawing, or a discard.
+    enum class Next { None, Write, Discard };
+    Next Waiting() const { return m_next; }
+    const DrawingDocument& WaitingDrawing() const { return m_drawing; }
+    // A clean exit: a write not yet in place is stopped, a read waited for, and the file
+    // finished, so that nothing remains to be offered.
+    void Close();
+
+    // For tests: runs on the job's thread before each read or write begins. Taken when a
+    // job starts.
+    static void SetTestGate(std::function<void()> gate);
+
+Q_SIGNALS:
+    // A write failed, with the reason; the drawing goes on without its copy.
+    void Failed(const QString& why);
+
+private:
+    struct Outcome {
+        bool failed = false;
+        QString why;
+    };
+    void Go();
+    void Written(const Outcome& outcome);
+
+    RecoveryFile& m_file;
+    std::unique_ptr<Job<OrphanRead>> m_read;
+    std::function<void(const OrphanRead&)> m_readDone;
+    bool m_offering = false;
+    std::unique_ptr<Job<Outcome>> m_write;
+    Next m_next = Next::None;
+    DrawingDocument m_drawing;
+};

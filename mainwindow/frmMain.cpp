@@ -538,8 +538,8 @@ void frmMain::frmMain_Unload(int16_t& cancel)
         ColorsForm().ShowOwnedBy(this);
         return;
     }
-    // Closed on purpose: nothing is left to recover.
-    Recovery().Finish();
+    // Closed on purpose: nothing is left to recover, not even by a write under way.
+    m_recoveryJobs->Close();
     StopResize::RestoreWndProc();
     mdlToolTip::DestroyToolTips();
     app.ColorTarget = nullptr;

@@ -36,6 +36,8 @@ class ColorButton;
 class LeftBand;
 class BarValueEditor;
 class RebuildJob;
+class RecoveryJobs;
+struct OrphanRead;
 
 // The main window. Handlers are named control_event and do what their
 // paragraph of the design says, in that order.
@@ -158,15 +160,23 @@ public:
 
     // The drawing as a document: the shadow of Pic1, the controls and the file name.
     DrawingDocument CurrentDocument() const;
-    // Rebuilds the canvas from a document, unless it comes already rebuilt, and sets the
-    // controls as it says; false, changing nothing, when its canvas cannot be made.
-    bool OpenDocument(const DrawingDocument& document, QImage canvas = QImage());
+    // Rebuilds the canvas from a document and sets the controls as it says; false,
+    // changing nothing, when its canvas cannot be made.
+    bool OpenDocument(const DrawingDocument& document);
+    // The same with its canvas already drawn from it.
+    bool OpenDocument(const DrawingDocument& document, const QImage& canvas);
     // Follows every change to the drawing or its settings: the recovery file is written
     // once the burst is over.
     void DrawingChanged();
-    // At start-up: a drawing left by a copy that did not close is offered back; true
-    // when it was restored.
-    bool OfferRecovery();
+    // At start-up: a drawing left by a copy that did not close is read in the background
+    // and then offered back; answered(whether it was restored) follows the answer. False,
+    // calling nothing, when there is nothing to offer. Until the answer the window
+    // takes no commands, so that nothing changes a drawing that may yet be replaced.
+    bool OfferRecovery(std::function<void(bool recovered)> answered);
+    // The recovery file's jobs, and whether they are all done: nothing read, asked,
+    // written or waiting to be written.
+    RecoveryJobs& RecoveryWork() { return *m_recoveryJobs; }
+    bool RecoveryIdle() const;
     // The outline of the next run, shown over the visible canvas and never drawn into it.
     // Asks for it again when anything it depends on has changed; cheap when nothing has.
     void UpdateOutline();
@@ -283,9 +293,12 @@ private:
     void ConnectChanges();
     void ConnectRecovery();
     void WriteRecovery();
+    // The question about a recovery file just read, and its answer carried out; true
+    // when the drawing was restored.
+    bool AnswerRecovery(const OrphanRead& read);
     // A recovery file that could not be read: kept, and the user told where and why.
     void KeepUnreadRecovery(const QString& changed, const QString& why, bool tryAgain);
-    void TellRecoveryFailed();
+    void TellRecoveryFailed(const QString& why);
     bool m_toldRecoveryWrite = false;
     // Accessible names and roles, and the keyboard's way through the window.
     void SetAccessibleNames();
@@ -358,6 +371,7 @@ private:
     bool m_picture1Sized = false;
     bool m_picture2Sized = false;
     QTimer* m_recoveryWrite = nullptr;
+    RecoveryJobs* m_recoveryJobs = nullptr;
     ImageCopyAhead m_copyAhead;
     // The export running in the background, if any, and whether closing waits for it.
     std::function<void()> m_cancelExport;

@@ -19,13 +19,15 @@
 
 void frmMain::ConnectRecovery()
 {
-    // Changes come in bursts (a dragged bar, a run's end and its repaint): one write
+    // Changes come in bursts (a dragged bar, a run's end and its repaint): one snapshot
     // after each burst, once the event loop is back.
     m_recoveryWrite = new QTimer(this);
     m_recoveryWrite->setSingleShot(true);
     m_recoveryWrite->setInterval(0);
     connect(m_recoveryWrite, &QTimer::timeout, this, &frmMain::WriteRecovery);
     connect(&Changes(), &DrawingChanges::Changed, this, &frmMain::DrawingChanged);
+    m_recoveryJobs = new RecoveryJobs(Recovery(), this);
+    connect(m_recoveryJobs, &RecoveryJobs::Failed, this, &frmMain::TellRecoveryFailed);
 }
 
 void frmMain::DrawingChanged()
@@ -40,26 +42,31 @@ void frmMain::WriteRecovery()
 {
     if (!Recovery().Active()) {
         if (Recovery().StartFailed() && App().IsModified != kFalse)
-            TellRecoveryFailed();
+            TellRecoveryFailed(Recovery().LastError());
         return;
     }
     // Saved, loaded or new: nothing would be lost, and nothing is offered after a crash.
     if (App().IsModified == kFalse) {
-        Recovery().Discard();
+        m_recoveryJobs->Discard();
         return;
     }
-    if (!Recovery().Write(CurrentDocument()))
-        TellRecoveryFailed();
+    // A snapshot: the picture's pixels are shared, never copied, and written by the job.
+    m_recoveryJobs->Write(CurrentDocument());
 }
 
-void frmMain::TellRecoveryFailed()
+bool frmMain::RecoveryIdle() const
+{
+    return !m_recoveryWrite->isActive() && !m_recoveryJobs->Busy() && !m_recoveryJobs->Offering();
+}
+
+void frmMain::TellRecoveryFailed(const QString& why)
 {
     // Once per session; the drawing goes on without its copy.
     if (m_toldRecoveryWrite)
         return;
     m_toldRecoveryWrite = true;
     MessageBox::Show(QStringLiteral("Tesmar Gyrano cannot keep a copy of the drawing in %1 for recovery after a crash: %2.")
-                         .arg(Recovery().Folder(), Recovery().LastError()),
+                         .arg(Recovery().Folder(), why),
                      MessageBox::kOkOnly | MessageBox::kExclamation);
 }
 
@@ -84,11 +91,14 @@ DrawingDocument frmMain::CurrentDocument() const
     return document;
 }
 
-bool frmMain::OpenDocument(const DrawingDocument& document, QImage canvas)
+bool frmMain::OpenDocument(const DrawingDocument& document)
+{
+    return OpenDocument(document, DocumentFile::Rebuild(document));
+}
+
+bool frmMain::OpenDocument(const DrawingDocument& document, const QImage& canvas)
 {
     m_copyAhead.Drop();
-    if (canvas.isNull())
-        canvas = DocumentFile::Rebuild(document);
     if (canvas.isNull())
         return false;
     const VectorShadow& shadow = document.shadow;
@@ -126,7 +136,7 @@ bool frmMain::OpenDocument(const DrawingDocument& document, QImage canvas)
     return true;
 }
 
-bool frmMain::OfferRecovery()
+bool frmMain::OfferRecovery(std::function<void(bool recovered)> answered)
 {
     RecoveryFile& recovery = Recovery();
     if (!recovery.Refusal().isEmpty()) {
@@ -135,12 +145,25 @@ bool frmMain::OfferRecovery()
     }
     if (!recovery.Active() || !recovery.HasOrphan())
         return false;
+    // The window paints and answers while the file is read, but takes no command: one
+    // could change the drawing that the answer may replace, or be cut off by the question.
+    setEnabled(false);
+    m_recoveryJobs->ReadOrphan([this, answered = std::move(answered)](const OrphanRead& read) {
+        setEnabled(true);
+        const bool recovered = AnswerRecovery(read);
+        m_recoveryJobs->EndOffer();
+        if (answered)
+            answered(recovered);
+    });
+    return true;
+}
+
+bool frmMain::AnswerRecovery(const OrphanRead& read)
+{
+    RecoveryFile& recovery = Recovery();
     const QString changed = QLocale().toString(recovery.OrphanChanged(), QLocale::LongFormat);
-    QString why;
-    bool tryAgain = false;
-    const std::optional<DrawingDocument> document = recovery.ReadOrphan(&why, &tryAgain);
-    if (!document) {
-        KeepUnreadRecovery(changed, why, tryAgain);
+    if (!read.document) {
+        KeepUnreadRecovery(changed, read.why, read.tryAgain);
         return false;
     }
     qCInfo(lcRecovery) << "Asking whether to recover" << recovery.Path();
@@ -154,13 +177,14 @@ bool frmMain::OfferRecovery()
         recovery.DeclineOrphan();
         return false;
     }
-    if (!OpenDocument(*document)) {
+    const DrawingDocument& document = *read.document;
+    if (!OpenDocument(document, read.canvas)) {
         KeepUnreadRecovery(changed, QStringLiteral("its drawing could not be drawn again"), false);
         return false;
     }
     ApplicationState& app = App();
-    app.FileName = document->fileName.isEmpty() ? QStringLiteral("New.bmp") : document->fileName;
-    app.HasFileName = document->hasFileName ? kTrue : kFalse;
+    app.FileName = document.fileName.isEmpty() ? QStringLiteral("New.bmp") : document.fileName;
+    app.HasFileName = document.hasFileName ? kTrue : kFalse;
     app.IsModified = kTrue;
     EnUndo(false);
     EnRedo(false);

@@ -16,9 +16,11 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -121,7 +123,8 @@ Steps ScenarioSteps(const QString& name, const QString& folder)
                 if (pump == 3)
                     f.HScroll4->setValue(f.HScroll4->value() + 1);
                 if (pump == kHalfWay) {
-                    QTest::qWait(300);
+                    if (!QTest::qWaitFor([&f] { return f.RecoveryIdle(); }, 60000))
+                        std::puts("the recovery file was not written");
                     std::puts("ready");
                     std::fflush(stdout);
                     for (;;)
@@ -157,8 +160,9 @@ int RunProgram(int argc, char** argv)
     if (draw) {
         Scene scene{fixture, folder, {}, {}};
         ScenarioSteps(scenario, folder)(f, scene);
-        // The recovery file is written once the event loop is back.
-        QTest::qWait(300);
+        // The recovery file is written in the background once the event loop is back.
+        if (!QTest::qWaitFor([&f] { return f.RecoveryIdle(); }, 60000))
+            std::puts("the recovery file was not written");
     }
     const QString phase = QString::fromLatin1(argv[3]);
     PictureFile::SaveBmp(f.Pic1().PersistentImage(), folder + QLatin1Char('/') + phase + QStringLiteral(".bmp"));
@@ -289,6 +293,59 @@ bool LeaveDrawing(const QString& state, bool withPicture)
     return gone.Write(d);
 }
 
+// Holds the recovery jobs at their start, while it is shut, until the test lets them go,
+// from whichever thread they run on. Shared with the jobs, which may outlive a failed test.
+class Gate
+{
+public:
+    static std::shared_ptr<Gate> Install(bool open)
+    {
+        auto gate = std::make_shared<Gate>();
+        gate->m_open = open;
+        RecoveryJobs::SetTestGate([gate] {
+            ++gate->m_jobs;
+            if (gate->m_open)
+                return;
+            gate->m_entered.release();
+            // Only a guard against a hang: a job held on the interface thread stalls it.
+            if (!gate->m_released.tryAcquire(1, 20000))
+                gate->m_timedOut = true;
+        });
+        return gate;
+    }
+    static void Remove() { RecoveryJobs::SetTestGate({}); }
+
+    void Shut() { m_open = false; }
+    // Turns the event loop until a job is held.
+    bool WaitHeld()
+    {
+        return QTest::qWaitFor([this] { return m_entered.tryAcquire(); }, 60000);
+    }
+    // Lets the jobs held and every later one through.
+    void Open()
+    {
+        m_open = true;
+        m_released.release(1000);
+    }
+    // The jobs begun, held or not.
+    int Jobs() const { return m_jobs; }
+    // A job was held so long that the test's own thread must have been the one held.
+    bool TimedOut() const { return m_timedOut; }
+
+private:
+    std::atomic<bool> m_open{true};
+    QSemaphore m_entered;
+    QSemaphore m_released;
+    std::atomic<int> m_jobs{0};
+    std::atomic<bool> m_timedOut{false};
+};
+
+// Turns the event loop until the window's recovery work is done.
+bool RecoveryDone(frmMain& f)
+{
+    return QTest::qWaitFor([&f] { return f.RecoveryIdle(); }, 60000);
+}
+
 } // namespace
 
 class TestRecovery : public QObject
@@ -315,6 +372,11 @@ private Q_SLOTS:
     void everyPath();
     void savedDrawingLeavesNoFile_data();
     void savedDrawingLeavesNoFile();
+    void slowWriteKeepsTheOrder_data();
+    void slowWriteKeepsTheOrder();
+    void pictureIsEncodedOnce();
+    void readAtStartInTheBackground_data();
+    void readAtStartInTheBackground();
     void folderThatCannotBeMadeIsToldOnce();
     void realProgramKeepsTheDrawing_data();
     void realProgramKeepsTheDrawing();
@@ -725,7 +787,7 @@ void TestRecovery::everyPath()
     fixture.StartUp({}, {answer});
     // Another change under the same failure: still one box.
     MainForm().HScroll2->setValue(MainForm().HScroll2->value() + 1);
-    QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitFor([] { return MainForm().RecoveryIdle(); }, 60000));
     full.reset();
     readOnly.reset();
     ForeignDecoder::SetHelperPath(QStringLiteral(GYRANO_DECODER_PATH));
@@ -782,6 +844,170 @@ void TestRecovery::savedDrawingLeavesNoFile()
     QVERIFY(QFile::exists(home.filePath(name)));
     QTRY_VERIFY(StateFiles(state).isEmpty());
     fixture.TearDown();
+    Recovery().Finish();
+}
+
+// A write held half-way, as a slow disk or a large picture holds it, while the window
+// goes on: whatever comes after it is done after it, and only the newest drawing.
+void TestRecovery::slowWriteKeepsTheOrder_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("fileRemains");
+    QTest::addColumn<int>("jobs"); // writes begun, the held one included
+    QTest::newRow("saved meanwhile: the older write cannot bring the file back") << "save" << false << 1;
+    QTest::newRow("drawn on meanwhile: only the newest drawing is written after it") << "draw on" << true << 2;
+    QTest::newRow("closed meanwhile: nothing is left to offer") << "close" << false << 1;
+}
+
+void TestRecovery::slowWriteKeepsTheOrder()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, fileRemains);
+    QFETCH(int, jobs);
+    QTemporaryDir home;
+    const QString state = home.filePath(QStringLiteral("state"));
+    QVERIFY(Recovery().Start(state));
+    const std::shared_ptr<Gate> gate = Gate::Install(true);
+    MainWindowFixture fixture;
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QVERIFY(RecoveryDone(f));
+    const QString path = Recovery().Path();
+    QVERIFY(QFile::exists(path));
+    // The next write is held half-way.
+    const int before = gate->Jobs();
+    gate->Shut();
+    f.HScroll4->setValue(5);
+    QVERIFY(gate->WaitHeld());
+    RecoveryJobs& work = f.RecoveryWork();
+    if (then == QLatin1String("save")) {
+        fixture.AnswerFile(home.filePath(QStringLiteral("saved.bmp")));
+        f.mnuFileSaveAs->trigger();
+        // Until the discard is asked for: queued behind the write, or done at once.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return work.Waiting() == RecoveryJobs::Next::Discard || !QFile::exists(path); }, 60000));
+    } else if (then == QLatin1String("draw on")) {
+        // The window answers meanwhile: a whole run, and changes after it.
+        f.HScroll3->setValue(-20);
+        QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+        QCOMPARE(App().HistoryCount, 2);
+        f.HScroll2->setValue(77);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return work.Waiting() == RecoveryJobs::Next::Write
+                       && work.WaitingDrawing().settings.firstRadius == 77;
+            },
+            60000));
+    } else {
+        // The close question is answered No, and only then is the write let go: closing
+        // may wait for it or stop it, never leave it behind.
+        fixture.answers << MessageBox::kNo;
+        fixture.onBox = [gate](const MessageBox::Request&) { gate->Open(); };
+        f.close();
+        QVERIFY(!f.isVisible());
+    }
+    gate->Open();
+    QVERIFY(RecoveryDone(f));
+    QCOMPARE(QFile::exists(path), fileRemains);
+    if (fileRemains) {
+        const std::optional<DrawingDocument> written = DocumentFile::Load(path);
+        QVERIFY(written);
+        QCOMPARE(written->settings.firstRadius, 77);
+        QCOMPARE(written->shadow.Runs().size(), size_t(2));
+    }
+    fixture.onBox = {};
+    fixture.TearDown();
+    Gate::Remove();
+    QCOMPARE(gate->Jobs() - before, jobs);
+    QVERIFY(!gate->TimedOut());
+    if (!fileRemains)
+        QVERIFY2(StateFiles(state).isEmpty(), qPrintable(StateFiles(state).join(QLatin1Char(' '))));
+    Recovery().Finish();
+}
+
+// The picture under a drawing is encoded for the recovery file once, however often the
+// drawing is written, and again only for another picture.
+void TestRecovery::pictureIsEncodedOnce()
+{
+    QTemporaryDir home;
+    const QString state = home.filePath(QStringLiteral("state"));
+    QVERIFY(Recovery().Start(state));
+    MainWindowFixture fixture;
+    frmMain& f = fixture.StartUp();
+    const int before = RecoveryFile::UnderlayEncodes();
+    QVERIFY(fixture.LoadPlainPicture(f, home.filePath(QStringLiteral("a.bmp")), QSize(1600, 1200), 0xFF3060A0));
+    MainWindowFixture::QuickSettings(f);
+    const auto run = [&f] {
+        QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+        return RecoveryDone(f);
+    };
+    QVERIFY(run());
+    f.HScroll2->setValue(90);
+    QVERIFY(run());
+    QCOMPARE(RecoveryFile::UnderlayEncodes() - before, 1);
+    // Saved: the files go; drawn on: the same picture is written again, not encoded.
+    fixture.AnswerFile(home.filePath(QStringLiteral("saved.bmp")));
+    f.mnuFileSaveAs->trigger();
+    QVERIFY(RecoveryDone(f));
+    QVERIFY(StateFiles(state).isEmpty());
+    QVERIFY(run());
+    QVERIFY2(FilesMatch(StateFiles(state), {QStringLiteral("drawing-1-*.png"), QStringLiteral("drawing-1.gyrano")}),
+             qPrintable(StateFiles(state).join(QLatin1Char(' '))));
+    QCOMPARE(RecoveryFile::UnderlayEncodes() - before, 1);
+    QVERIFY(fixture.LoadPlainPicture(f, home.filePath(QStringLiteral("b.bmp")), QSize(1600, 1200), 0xFF80A030));
+    QVERIFY(run());
+    QCOMPARE(RecoveryFile::UnderlayEncodes() - before, 2);
+    fixture.TearDown();
+    Recovery().Finish();
+}
+
+// A drawing left by a crash is read while the window is up and answering, but takes no
+// command; the question follows, and a file named on the command line after it.
+void TestRecovery::readAtStartInTheBackground_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("recovered");
+    QTest::newRow("yes: the drawing, not the file named") << int(MessageBox::kYes) << true;
+    QTest::newRow("no: the file named opens after the answer") << int(MessageBox::kNo) << false;
+}
+
+void TestRecovery::readAtStartInTheBackground()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, recovered);
+    QTemporaryDir home;
+    const QString state = home.filePath(QStringLiteral("tesmar-gyrano"));
+    QVERIFY(LeaveDrawing(state, true));
+    const QString named = home.filePath(QStringLiteral("named.bmp"));
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(0xFF00FF00);
+    QVERIFY(PictureFile::SaveBmp(picture, named));
+    QVERIFY(Recovery().Start(state));
+    const std::shared_ptr<Gate> gate = Gate::Install(false);
+    MainWindowFixture fixture;
+    fixture.waitForRecovery = false;
+    frmMain& f = fixture.StartUp({named}, {answer});
+    QVERIFY(gate->WaitHeld());
+    // Up, but no command reaches the drawing while it may yet be replaced.
+    QVERIFY(f.isVisible());
+    QVERIFY(!f.isEnabled());
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(App().HistoryCount, 0);
+    QVERIFY(fixture.boxes.isEmpty());
+    QVERIFY(f.RecoveryWork().Offering());
+    QVERIFY(QFile::exists(Recovery().Path()));
+    gate->Open();
+    QVERIFY(QTest::qWaitFor([&f] { return !f.RecoveryWork().Offering(); }, 60000));
+    QVERIFY(f.isEnabled());
+    QCOMPARE(fixture.boxes.size(), 1);
+    QVERIFY(fixture.boxes.first().prompt.contains(QStringLiteral("Recover the unsaved drawing")));
+    QCOMPARE(f.CurrentDocument().settings.centerX == 21, recovered);
+    QCOMPARE(App().FileName == named, !recovered);
+    QVERIFY(RecoveryDone(f));
+    fixture.TearDown();
+    Gate::Remove();
+    QVERIFY(!gate->TimedOut());
     Recovery().Finish();
 }
 

@@ -8,6 +8,7 @@
 #include "core/mdlConst.h"
 #include "dialogs/MeasurementUnits.h"
 #include "mainwindow/frmMain.h"
+#include "document/Recovery.h"
 #include "platform/CommonDialog.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
@@ -100,8 +101,13 @@ struct MainWindowFixture {
         mdlPrint::Printer().setOutputFormat(QPrinter::PdfFormat);
         mdlPrint::Printer().setOutputFileName(QString());
         mdlConst::Main(mdlConst::StartFile(QStringList{QStringLiteral("tesmar-gyrano")} + arguments));
+        // A drawing left by a crash is read in the background; start-up ends with its answer.
+        if (waitForRecovery && !QTest::qWaitFor([] { return !MainForm().RecoveryWork().Offering(); }, 120000))
+            qWarning("The recovery question was never answered.");
         return MainForm();
     }
+    // Whether StartUp returns only once a recovery question has been answered.
+    bool waitForRecovery = true;
 
     // Answers the next file dialogs with this path (empty: cancel).
     void AnswerFile(const QString& path)

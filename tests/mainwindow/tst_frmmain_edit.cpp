@@ -259,6 +259,8 @@ void TestMainEdit::documentKeepsEdits()
     QCOMPARE(App().IsModified, kTrue);
     // The edit reaches the recovery file, hidden run and all.
     QTRY_VERIFY(ReadAll(Recovery().Path()).contains("\"hidden\": true"));
+    // Written in the background: the file is let go only once nothing writes it.
+    QVERIFY(QTest::qWaitFor([&f] { return f.RecoveryIdle(); }, 60000));
     Recovery().Finish();
     const QString bmp = Path(QStringLiteral("edited.bmp"));
     const QString document = Path(QStringLiteral("edited.gyrano"));
