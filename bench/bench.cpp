@@ -637,7 +637,12 @@ std::vector<ExportFigure> MeasureExports(int width, int height, const std::funct
     const QList<VectorExport::Choice> choices = VectorExport::Choices(shadow.Size());
     QTemporaryDir exportDir;
     std::vector<ExportFigure> figures;
-    for (const qsizetype i : {qsizetype{0}, qsizetype{1}, choices.size() - 1}) {
+    // The largest PNG that this canvas allows: a larger scale is refused for its memory.
+    const int pngScale = VectorExport::LargestPngScale(shadow.Size());
+    const auto largestPng = std::find_if(choices.begin(), choices.end(), [pngScale](const VectorExport::Choice& c) {
+        return c.format == VectorExport::Format::Png && c.scale == pngScale;
+    });
+    for (const qsizetype i : {qsizetype{0}, qsizetype{1}, qsizetype(largestPng - choices.begin())}) {
         const VectorExport::Choice& c = choices.at(i);
         const QString path = exportDir.filePath(QStringLiteral("out") + c.suffix);
         bool ok = true;
@@ -726,12 +731,6 @@ struct Verdicts {
         const bool met = value <= target;
         ratiosMet = ratiosMet && met;
         std::printf("%s: %.0f %s (target %g) %s\n", label, value, unit, target, met ? "met" : "MISSED");
-    }
-    // A figure with a target that does not count in the exit code yet, and why.
-    void Shown(const char* label, double value, const char* unit, double target, const char* why)
-    {
-        std::printf("%s: %.1f %s (target %g, %s; not counted: %s)\n", label, value, unit, target,
-                    value <= target ? "met" : "missed", why);
     }
     void Check(const char* what, bool ok)
     {
@@ -1335,6 +1334,10 @@ int main(int argc, char* argv[])
     // Shown, not judged: at the coarse levels the fixed cost of a run outweighs its points.
     std::printf("  fitted: %.1f ns per point + %.2f ms per run\n", slope * 1e6, mt - slope * mp);
 
+    // The exports of the largest drawing on the default canvas, while the window shows that
+    // canvas as a user's would; they are shown with the others below.
+    const std::vector<ExportFigure> exports = MeasureExports(kDefaultWidth, kDefaultHeight, pixelFloorDraw);
+
     f.HScroll1->setValue(1);
     SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
     TurnOffsetRing::SetWorkersForRun(0);
@@ -1434,10 +1437,10 @@ int main(int argc, char* argv[])
     }
     if (display)
         verdicts.Ratio("real display ratio", display->ratio, 1.2);
+    else if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        std::printf("real display ratio: not measured (no display; run under xvfb-run -a)\n");
     else
-        std::printf("real display ratio: not measured (%s)\n", qEnvironmentVariableIsEmpty("DISPLAY")
-                                                                   ? "no display; run under xvfb-run -a"
-                                                                   : "the display run did not finish");
+        verdicts.Check("the runs on the display finished", false);
     verdicts.Latency("outline latency, start-up settings", startupOutline.median, 16);
     verdicts.Ratio("outline latency, largest run", largestOutline.ratio.median, 0.6);
     std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
@@ -1480,7 +1483,6 @@ int main(int argc, char* argv[])
         verdicts.Ratio(qPrintable(label), e.timed.ratio.median,
                        big ? exportTargets[i].bigTarget : exportTargets[i].target);
     };
-    const std::vector<ExportFigure> exports = MeasureExports(kDefaultWidth, kDefaultHeight, pixelFloorDraw);
     for (size_t i = 0; i < exports.size(); ++i)
         judgeExport(exports[i], i, false);
     std::printf("At 2000x2000 (a child)\n");
@@ -1510,10 +1512,8 @@ int main(int argc, char* argv[])
         = ChildLine(kStallArgument, ChildEnvironment(QStringLiteral("offscreen")));
     if (stalls && stalls->size() == 5) {
         verdicts.Check("the photograph loaded and the drawing reopened", (*stalls)[3] == "1" && (*stalls)[4] == "1");
-        const char* why = "waits for the document and recovery work to leave the interface thread";
-        verdicts.Shown("longest interface stall", (*stalls)[1].toDouble(), "ms", 50, why);
-        verdicts.Shown("longest outline gap under input", (*stalls)[2].toDouble(), "ms", 50,
-                       "waits for the outline to keep a computation under way");
+        verdicts.Latency("longest interface stall", (*stalls)[1].toDouble(), 50);
+        verdicts.Latency("longest outline gap under input", (*stalls)[2].toDouble(), 50);
     } else {
         verdicts.Check("the steps through the main window finished", false);
     }
@@ -1529,8 +1529,7 @@ int main(int argc, char* argv[])
                         l[at + 2].toDouble());
             verdicts.Check("it loaded the picture", l[at + 3] == "1");
             const QString label = QStringLiteral("load ratio, 4096x4096 %1").arg(QString::fromLatin1(l[at]));
-            verdicts.Shown(qPrintable(label), l[at + 1].toDouble() / l[at + 2].toDouble(), "", 1.3,
-                           "the helper's pixels still come through its pipe");
+            verdicts.Ratio(qPrintable(label), l[at + 1].toDouble() / l[at + 2].toDouble(), 1.3);
         }
     } else {
         verdicts.Check("the loads finished", false);
