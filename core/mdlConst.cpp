@@ -26,7 +26,8 @@ QIcon ProgramIcon()
 {
     static const QIcon icon = [] {
         QIcon i;
-        for (const int size : {16, 32, 48, 256})
+        // The sizes a window's frame and task list take; the desktop's own theme has the larger.
+        for (const int size : {16, 32, 48})
             i.addFile(QStringLiteral(":/icons/tesmar-gyrano-%1.png").arg(size), QSize(size, size));
         return i;
     }();
