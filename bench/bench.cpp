@@ -1001,6 +1001,26 @@ private:
     std::thread m_thread;
 };
 
+// Calls next once ready() holds, asked every millisecond on context's thread; calls
+// giveUp instead when it has not held for two minutes.
+void WhenReady(QObject* context, const std::function<bool()>& ready, const std::function<void()>& giveUp,
+               const std::function<void()>& next)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(1);
+    const Clock::time_point start = Clock::now();
+    QObject::connect(poll, &QTimer::timeout, context, [=] {
+        const bool done = ready();
+        if (!done && MsSince(start) < 120'000)
+            return;
+        poll->stop();
+        // What follows may pump events itself; the timer goes only once it returns.
+        done ? next() : giveUp();
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
 // In the child, offscreen, through the real main window: a 4096x4096 photograph loaded, the
 // largest run over it, Save As a drawing, the drawing reopened, and the pointer moved for two
 // seconds at 250 Hz in New position mode, with the watchdog asking throughout; then the
@@ -1049,14 +1069,18 @@ int InterfaceStalls(int argc, char* argv[])
         lastOutline = now;
     };
     watchdog.onAnswer = [&](Clock::time_point) { noteOutline(); };
+    // Each step waits until the one before has shown its result, whether the window did
+    // the work before it returned or hands it to a job.
+    const auto giveUp = [] { QCoreApplication::quit(); };
+    const auto huge = [&] { return f.Pic1().InnerWidthPixels() == kHuge && f.Pic1().InnerHeightPixels() == kHuge; };
     QTimer::singleShot(0, [&] {
         loaded = f.LoadPictureFile(photo);
-        QTimer::singleShot(0, [&] {
+        WhenReady(&f, huge, giveUp, [&] {
             f.cmdStart->click();
-            QTimer::singleShot(0, [&] {
-                f.mnuFileSaveAs->trigger();
-                QTimer::singleShot(0, [&] {
-                    reopened = f.LoadPictureFile(drawing);
+            f.mnuFileSaveAs->trigger();
+            WhenReady(&f, [&] { return QFileInfo(drawing).size() > 0; }, giveUp, [&] {
+                reopened = f.LoadPictureFile(drawing);
+                WhenReady(&f, [&] { return huge() && !f.RebuildingCanvas(); }, giveUp, [&] {
                     f.mnuToolsPositionNew_Click();
                     auto* ticks = new QTimer(&f);
                     ticks->setTimerType(Qt::PreciseTimer);
@@ -1092,6 +1116,7 @@ int InterfaceStalls(int argc, char* argv[])
         });
     });
     QApplication::exec();
+    loaded = loaded && huge();
     const double stall = watchdog.LongestMs();
     std::printf("%s %.3f %.3f %d %d\n", kStallArgument, stall, longestGapMs, loaded ? 1 : 0, reopened ? 1 : 0);
     CloseMainWindow();
