@@ -1407,22 +1407,27 @@ int main(int argc, char* argv[])
 
     // The recovery file after the largest run, as the program writes it; then with a
     // picture of the full canvas under the drawing, first written and written again.
-    QTemporaryDir stateFolder;
-    RecoveryFile recovery;
-    recovery.Start(stateFolder.path());
-    const Figure recoveryWrite = Measure([] {}, [&] { recovery.Write(largest); });
-    PrintFigure("recovery write after the largest run", recoveryWrite);
-    DrawingDocument withPicture = largest;
-    withPicture.shadow = VectorShadow::FromParts(largest.shadow.Size(), largest.shadow.BackColor(),
-                                                 f.Pic1().PersistentImage(), true, largest.shadow.Runs());
-    const Clock::time_point firstWrite = Clock::now();
-    recovery.Write(withPicture);
-    const double firstWriteMs = MsSince(firstWrite);
-    const Figure pictureWrite = Measure([] {}, [&] { recovery.Write(withPicture); });
-    std::printf("  recovery write over a 2000x2000 picture: first %.2f ms (the picture encoded), then\n", firstWriteMs);
-    PrintFigure("  every later write", pictureWrite);
-    recovery.Finish();
-    std::printf("  (peak after the rebuild and the recovery writes: %.0f MiB)\n", PeakMiB());
+    {
+        // In a block of its own: the copy of the canvas under withPicture goes with it, rather
+        // than staying beside every canvas after it.
+        QTemporaryDir stateFolder;
+        RecoveryFile recovery;
+        recovery.Start(stateFolder.path());
+        const Figure recoveryWrite = Measure([] {}, [&] { recovery.Write(largest); });
+        PrintFigure("recovery write after the largest run", recoveryWrite);
+        DrawingDocument withPicture = largest;
+        withPicture.shadow = VectorShadow::FromParts(largest.shadow.Size(), largest.shadow.BackColor(),
+                                                     f.Pic1().PersistentImage(), true, largest.shadow.Runs());
+        const Clock::time_point firstWrite = Clock::now();
+        recovery.Write(withPicture);
+        const double firstWriteMs = MsSince(firstWrite);
+        const Figure pictureWrite = Measure([] {}, [&] { recovery.Write(withPicture); });
+        std::printf("  recovery write over a 2000x2000 picture: first %.2f ms (the picture encoded), then\n",
+                    firstWriteMs);
+        PrintFigure("  every later write", pictureWrite);
+        recovery.Finish();
+        std::printf("  (peak after the rebuild and the recovery writes: %.0f MiB)\n", PeakMiB());
+    }
     std::printf("\nThe outline, from a bar moved to the outline painted on the canvas (offscreen, %d workers)\n",
                 workers);
     PrintFigure("start-up settings (16 turns, GraphicLevel 1)", startupOutline);
