@@ -637,7 +637,12 @@ std::vector<ExportFigure> MeasureExports(int width, int height, const std::funct
     const QList<VectorExport::Choice> choices = VectorExport::Choices(shadow.Size());
     QTemporaryDir exportDir;
     std::vector<ExportFigure> figures;
-    for (const qsizetype i : {qsizetype{0}, qsizetype{1}, choices.size() - 1}) {
+    // The largest PNG that this canvas allows: a larger scale is refused for its memory.
+    const int pngScale = VectorExport::LargestPngScale(shadow.Size());
+    const auto largestPng = std::find_if(choices.begin(), choices.end(), [pngScale](const VectorExport::Choice& c) {
+        return c.format == VectorExport::Format::Png && c.scale == pngScale;
+    });
+    for (const qsizetype i : {qsizetype{0}, qsizetype{1}, qsizetype(largestPng - choices.begin())}) {
         const VectorExport::Choice& c = choices.at(i);
         const QString path = exportDir.filePath(QStringLiteral("out") + c.suffix);
         bool ok = true;
@@ -726,12 +731,6 @@ struct Verdicts {
         const bool met = value <= target;
         ratiosMet = ratiosMet && met;
         std::printf("%s: %.0f %s (target %g) %s\n", label, value, unit, target, met ? "met" : "MISSED");
-    }
-    // A figure with a target that does not count in the exit code yet, and why.
-    void Shown(const char* label, double value, const char* unit, double target, const char* why)
-    {
-        std::printf("%s: %.1f %s (target %g, %s; not counted: %s)\n", label, value, unit, target,
-                    value <= target ? "met" : "missed", why);
     }
     void Check(const char* what, bool ok)
     {
@@ -1002,6 +1001,26 @@ private:
     std::thread m_thread;
 };
 
+// Calls next once ready() holds, asked every millisecond on context's thread; calls
+// giveUp instead when it has not held for two minutes.
+void WhenReady(QObject* context, const std::function<bool()>& ready, const std::function<void()>& giveUp,
+               const std::function<void()>& next)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(1);
+    const Clock::time_point start = Clock::now();
+    QObject::connect(poll, &QTimer::timeout, context, [=] {
+        const bool done = ready();
+        if (!done && MsSince(start) < 120'000)
+            return;
+        poll->stop();
+        // What follows may pump events itself; the timer goes only once it returns.
+        done ? next() : giveUp();
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
 // In the child, offscreen, through the real main window: a 4096x4096 photograph loaded, the
 // largest run over it, Save As a drawing, the drawing reopened, and the pointer moved for two
 // seconds at 250 Hz in New position mode, with the watchdog asking throughout; then the
@@ -1050,14 +1069,18 @@ int InterfaceStalls(int argc, char* argv[])
         lastOutline = now;
     };
     watchdog.onAnswer = [&](Clock::time_point) { noteOutline(); };
+    // Each step waits until the one before has shown its result, whether the window did
+    // the work before it returned or hands it to a job.
+    const auto giveUp = [] { QCoreApplication::quit(); };
+    const auto huge = [&] { return f.Pic1().InnerWidthPixels() == kHuge && f.Pic1().InnerHeightPixels() == kHuge; };
     QTimer::singleShot(0, [&] {
         loaded = f.LoadPictureFile(photo);
-        QTimer::singleShot(0, [&] {
+        WhenReady(&f, huge, giveUp, [&] {
             f.cmdStart->click();
-            QTimer::singleShot(0, [&] {
-                f.mnuFileSaveAs->trigger();
-                QTimer::singleShot(0, [&] {
-                    reopened = f.LoadPictureFile(drawing);
+            f.mnuFileSaveAs->trigger();
+            WhenReady(&f, [&] { return QFileInfo(drawing).size() > 0; }, giveUp, [&] {
+                reopened = f.LoadPictureFile(drawing);
+                WhenReady(&f, [&] { return huge() && !f.RebuildingCanvas(); }, giveUp, [&] {
                     f.mnuToolsPositionNew_Click();
                     auto* ticks = new QTimer(&f);
                     ticks->setTimerType(Qt::PreciseTimer);
@@ -1093,6 +1116,7 @@ int InterfaceStalls(int argc, char* argv[])
         });
     });
     QApplication::exec();
+    loaded = loaded && huge();
     const double stall = watchdog.LongestMs();
     std::printf("%s %.3f %.3f %d %d\n", kStallArgument, stall, longestGapMs, loaded ? 1 : 0, reopened ? 1 : 0);
     CloseMainWindow();
@@ -1335,6 +1359,10 @@ int main(int argc, char* argv[])
     // Shown, not judged: at the coarse levels the fixed cost of a run outweighs its points.
     std::printf("  fitted: %.1f ns per point + %.2f ms per run\n", slope * 1e6, mt - slope * mp);
 
+    // The exports of the largest drawing on the default canvas, while the window shows that
+    // canvas as a user's would; they are shown with the others below.
+    const std::vector<ExportFigure> exports = MeasureExports(kDefaultWidth, kDefaultHeight, pixelFloorDraw);
+
     f.HScroll1->setValue(1);
     SetCanvas(f, kBig, kBig, kBig / 2, kBig / 2);
     TurnOffsetRing::SetWorkersForRun(0);
@@ -1379,22 +1407,27 @@ int main(int argc, char* argv[])
 
     // The recovery file after the largest run, as the program writes it; then with a
     // picture of the full canvas under the drawing, first written and written again.
-    QTemporaryDir stateFolder;
-    RecoveryFile recovery;
-    recovery.Start(stateFolder.path());
-    const Figure recoveryWrite = Measure([] {}, [&] { recovery.Write(largest); });
-    PrintFigure("recovery write after the largest run", recoveryWrite);
-    DrawingDocument withPicture = largest;
-    withPicture.shadow = VectorShadow::FromParts(largest.shadow.Size(), largest.shadow.BackColor(),
-                                                 f.Pic1().PersistentImage(), true, largest.shadow.Runs());
-    const Clock::time_point firstWrite = Clock::now();
-    recovery.Write(withPicture);
-    const double firstWriteMs = MsSince(firstWrite);
-    const Figure pictureWrite = Measure([] {}, [&] { recovery.Write(withPicture); });
-    std::printf("  recovery write over a 2000x2000 picture: first %.2f ms (the picture encoded), then\n", firstWriteMs);
-    PrintFigure("  every later write", pictureWrite);
-    recovery.Finish();
-    std::printf("  (peak after the rebuild and the recovery writes: %.0f MiB)\n", PeakMiB());
+    {
+        // In a block of its own: the copy of the canvas under withPicture goes with it, rather
+        // than staying beside every canvas after it.
+        QTemporaryDir stateFolder;
+        RecoveryFile recovery;
+        recovery.Start(stateFolder.path());
+        const Figure recoveryWrite = Measure([] {}, [&] { recovery.Write(largest); });
+        PrintFigure("recovery write after the largest run", recoveryWrite);
+        DrawingDocument withPicture = largest;
+        withPicture.shadow = VectorShadow::FromParts(largest.shadow.Size(), largest.shadow.BackColor(),
+                                                     f.Pic1().PersistentImage(), true, largest.shadow.Runs());
+        const Clock::time_point firstWrite = Clock::now();
+        recovery.Write(withPicture);
+        const double firstWriteMs = MsSince(firstWrite);
+        const Figure pictureWrite = Measure([] {}, [&] { recovery.Write(withPicture); });
+        std::printf("  recovery write over a 2000x2000 picture: first %.2f ms (the picture encoded), then\n",
+                    firstWriteMs);
+        PrintFigure("  every later write", pictureWrite);
+        recovery.Finish();
+        std::printf("  (peak after the rebuild and the recovery writes: %.0f MiB)\n", PeakMiB());
+    }
     std::printf("\nThe outline, from a bar moved to the outline painted on the canvas (offscreen, %d workers)\n",
                 workers);
     PrintFigure("start-up settings (16 turns, GraphicLevel 1)", startupOutline);
@@ -1434,10 +1467,10 @@ int main(int argc, char* argv[])
     }
     if (display)
         verdicts.Ratio("real display ratio", display->ratio, 1.2);
+    else if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        std::printf("real display ratio: not measured (no display; run under xvfb-run -a)\n");
     else
-        std::printf("real display ratio: not measured (%s)\n", qEnvironmentVariableIsEmpty("DISPLAY")
-                                                                   ? "no display; run under xvfb-run -a"
-                                                                   : "the display run did not finish");
+        verdicts.Check("the runs on the display finished", false);
     verdicts.Latency("outline latency, start-up settings", startupOutline.median, 16);
     verdicts.Ratio("outline latency, largest run", largestOutline.ratio.median, 0.6);
     std::printf("  (paired ratios min %.2f, max %.2f; against the floor run first, %.2f ms: %.2f)\n",
@@ -1480,7 +1513,6 @@ int main(int argc, char* argv[])
         verdicts.Ratio(qPrintable(label), e.timed.ratio.median,
                        big ? exportTargets[i].bigTarget : exportTargets[i].target);
     };
-    const std::vector<ExportFigure> exports = MeasureExports(kDefaultWidth, kDefaultHeight, pixelFloorDraw);
     for (size_t i = 0; i < exports.size(); ++i)
         judgeExport(exports[i], i, false);
     std::printf("At 2000x2000 (a child)\n");
@@ -1510,10 +1542,8 @@ int main(int argc, char* argv[])
         = ChildLine(kStallArgument, ChildEnvironment(QStringLiteral("offscreen")));
     if (stalls && stalls->size() == 5) {
         verdicts.Check("the photograph loaded and the drawing reopened", (*stalls)[3] == "1" && (*stalls)[4] == "1");
-        const char* why = "waits for the document and recovery work to leave the interface thread";
-        verdicts.Shown("longest interface stall", (*stalls)[1].toDouble(), "ms", 50, why);
-        verdicts.Shown("longest outline gap under input", (*stalls)[2].toDouble(), "ms", 50,
-                       "waits for the outline to keep a computation under way");
+        verdicts.Latency("longest interface stall", (*stalls)[1].toDouble(), 50);
+        verdicts.Latency("longest outline gap under input", (*stalls)[2].toDouble(), 50);
     } else {
         verdicts.Check("the steps through the main window finished", false);
     }
@@ -1529,8 +1559,7 @@ int main(int argc, char* argv[])
                         l[at + 2].toDouble());
             verdicts.Check("it loaded the picture", l[at + 3] == "1");
             const QString label = QStringLiteral("load ratio, 4096x4096 %1").arg(QString::fromLatin1(l[at]));
-            verdicts.Shown(qPrintable(label), l[at + 1].toDouble() / l[at + 2].toDouble(), "", 1.3,
-                           "the helper's start or its shared memory is in the wait");
+            verdicts.Ratio(qPrintable(label), l[at + 1].toDouble() / l[at + 2].toDouble(), 1.3);
         }
     } else {
         verdicts.Check("the loads finished", false);

@@ -46,6 +46,119 @@ QRgb OutlineColour(OleColor pen, OleColor background)
     return best;
 }
 
+namespace {
+
+// No point lies further from the centre than |R + r| + |r + d|; one more for rounding.
+int OutlineReach(const TurnInputs& inputs, const std::vector<DotRow>& dot)
+{
+    int dotReach = 0;
+    for (const auto& row : dot)
+        dotReach = std::max({dotReach, std::abs(row.dy), std::abs(row.x1), std::abs(row.x2)});
+    const double curveReach
+        = std::fabs(static_cast<double>(inputs.R + inputs.r)) + std::fabs(static_cast<double>(inputs.r) + inputs.d);
+    return static_cast<int>(std::ceil(curveReach)) + 1 + dotReach;
+}
+
+// The part of the canvas an outline of this reach about the settings' centre covers.
+QRect OutlineBox(const OutlineSettings& s, int reach)
+{
+    return QRect(s.centreX - reach, s.centreY - reach, 2 * reach + 1, 2 * reach + 1)
+        .intersected(QRect(0, 0, s.canvasWidth, s.canvasHeight));
+}
+
+QImage MaskImage(const std::vector<uint8_t>& mask, int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QRgb ink = qPremultiply(colour | 0xFF000000u);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* m = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int x = 0; x < w; ++x)
+            line[x] = m[x] != 0 ? ink : 0;
+    }
+    return image;
+}
+
+// A centre's coordinate plus an offset is rounded exactly as the offset alone, shifted,
+// when the offset's fraction is further from a half than the sum's rounding error; with
+// centres below 2^20 that error is below 2^-32.
+constexpr int32_t kPlacedCentreLimit = int32_t{1} << 20;
+constexpr double kNearHalf = 1e-6;
+
+bool NearHalf(double v)
+{
+    return std::fabs(v - std::floor(v) - 0.5) < kNearHalf;
+}
+
+} // namespace
+
+bool OutlineShape::Fits(const OutlineSettings& s) const
+{
+    return s.penWidth == 1 && settings.penWidth == 1 && s.firstRadius == settings.firstRadius
+           && s.secondRadius == settings.secondRadius && s.innerOffset == settings.innerOffset
+           && s.graphicLevel == settings.graphicLevel && std::abs(s.centreX) < kPlacedCentreLimit
+           && std::abs(s.centreY) < kPlacedCentreLimit;
+}
+
+std::shared_ptr<const OutlineShape> ComputeOutlineShape(const OutlineSettings& s,
+                                                         const std::function<bool()>& abandoned)
+{
+    if (s.penWidth != 1)
+        return nullptr;
+    const RunSetup setup = SetUpRun(s.firstRadius, s.secondRadius, s.innerOffset, s.graphicLevel, true);
+    const TurnInputs& inputs = setup.inputs;
+    auto shape = std::make_shared<OutlineShape>();
+    shape->settings = s;
+    shape->reach = OutlineReach(inputs, DotRowsFor(1));
+    const int side = 2 * shape->reach + 1;
+    shape->mask.assign(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    TurnSource source(inputs);
+    for (int16_t i = 1; i <= inputs.turns; ++i) {
+        if (abandoned && abandoned())
+            return nullptr;
+        source.ForEachPoint(i, [&](const CurveOffset& p) {
+            if (NearHalf(p.x) || NearHalf(p.y)) {
+                shape->nearHalf.push_back(p);
+                return;
+            }
+            const int x = RoundToPixel(p.x) + shape->reach;
+            const int y = RoundToPixel(p.y) + shape->reach;
+            shape->mask[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] = 1;
+        });
+    }
+    return shape;
+}
+
+CurveOutline PlaceOutline(const OutlineShape& shape, const OutlineSettings& s)
+{
+    CurveOutline outline;
+    outline.settings = s;
+    const QRect box = OutlineBox(s, shape.reach);
+    if (box.isEmpty())
+        return outline;
+    const int w = box.width();
+    const int h = box.height();
+    const int side = 2 * shape.reach + 1;
+    // The shape's column and row of the box's top-left pixel.
+    const int sx = box.left() - s.centreX + shape.reach;
+    const int sy = box.top() - s.centreY + shape.reach;
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(shape.mask.begin() + static_cast<std::ptrdiff_t>(sy + y) * side + sx, w,
+                    mask.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    const double cx = s.centreX;
+    const double cy = s.centreY;
+    for (const CurveOffset& p : shape.nearHalf) {
+        const int x = RoundToPixel(cx + p.x) - box.left();
+        const int y = RoundToPixel(cy + p.y) - box.top();
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            mask[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
+    }
+    outline.image = MaskImage(mask, w, h, s.colour);
+    outline.origin = box.topLeft();
+    return outline;
+}
+
 std::optional<CurveOutline> ComputeOutline(const OutlineSettings& s, const std::function<bool()>& abandoned)
 {
     CurveOutline outline;
@@ -53,19 +166,8 @@ std::optional<CurveOutline> ComputeOutline(const OutlineSettings& s, const std::
     const bool pixels = s.penWidth == 1;
     const RunSetup setup = SetUpRun(s.firstRadius, s.secondRadius, s.innerOffset, s.graphicLevel, pixels);
     const TurnInputs& inputs = setup.inputs;
-    const int16_t R = inputs.R;
-    const int16_t r = inputs.r;
-    const float d = inputs.d;
     const std::vector<DotRow> dot = DotRowsFor(pixels ? 1 : s.penWidth);
-
-    // No point lies further from the centre than |R + r| + |r + d|; one more for rounding.
-    int dotReach = 0;
-    for (const auto& row : dot)
-        dotReach = std::max({dotReach, std::abs(row.dy), std::abs(row.x1), std::abs(row.x2)});
-    const double curveReach = std::fabs(static_cast<double>(R + r)) + std::fabs(static_cast<double>(r) + d);
-    const int reach = static_cast<int>(std::ceil(curveReach)) + 1 + dotReach;
-    const QRect box = QRect(s.centreX - reach, s.centreY - reach, 2 * reach + 1, 2 * reach + 1)
-                          .intersected(QRect(0, 0, s.canvasWidth, s.canvasHeight));
+    const QRect box = OutlineBox(s, OutlineReach(inputs, dot));
     if (box.isEmpty())
         return outline;
 
@@ -90,15 +192,7 @@ std::optional<CurveOutline> ComputeOutline(const OutlineSettings& s, const std::
         });
     }
 
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    const QRgb colour = qPremultiply(s.colour | 0xFF000000u);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* m = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int x = 0; x < w; ++x)
-            line[x] = m[x] != 0 ? colour : 0;
-    }
-    outline.image = image;
+    outline.image = MaskImage(mask, w, h, s.colour);
     outline.origin = box.topLeft();
     return outline;
 }
@@ -154,17 +248,30 @@ void OutlineComputer::StartPending()
     const uint64_t generation = m_requested;
     m_pending.reset();
     m_job = std::make_unique<Computation>(
-        [settings](JobProgress& progress) {
+        [settings, shape = m_shape](JobProgress& progress) {
 #if defined(__linux__)
             pthread_setname_np(pthread_self(), "curve outline");
 #endif
-            return ComputeOutline(settings, [&progress] { return progress.Cancelled(); });
+            const auto abandoned = [&progress] { return progress.Cancelled(); };
+            // A pointer moving in New position mode changes only the centre: no point is computed.
+            if (shape && shape->Fits(settings))
+                return Result{PlaceOutline(*shape, settings), shape};
+            if (settings.penWidth == 1) {
+                std::shared_ptr<const OutlineShape> fresh = ComputeOutlineShape(settings, abandoned);
+                if (!fresh)
+                    return Result{};
+                return Result{PlaceOutline(*fresh, settings), fresh};
+            }
+            return Result{ComputeOutline(settings, abandoned), nullptr};
         },
-        this, [this, generation](const std::optional<CurveOutline>& outline) { Finished(generation, outline); });
+        this, [this, generation](const Result& result) { Finished(generation, result); });
 }
 
-void OutlineComputer::Finished(uint64_t generation, const std::optional<CurveOutline>& outline)
+void OutlineComputer::Finished(uint64_t generation, const Result& result)
 {
+    const std::optional<CurveOutline>& outline = result.outline;
+    if (result.shape)
+        m_shape = result.shape;
     const bool cancelled = m_job->Cancelled();
     m_job.reset();
     // Settings the user passed through: shown while the newest are computed.

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "core/CurveGeometry.h"
 #include "platform/Job.h"
 #include "platform/OleColor.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Everything the next run's pixels depend on, read from the window as it stands.
 struct OutlineSettings {
@@ -52,6 +54,27 @@ QRgb OutlineColour(OleColor pen, OleColor background);
 // abandoned() turns true, which is asked between turns.
 std::optional<CurveOutline> ComputeOutline(const OutlineSettings& settings, const std::function<bool()>& abandoned);
 
+// The pixels of a pixel-mode outline about the centre (0, 0), unclipped, from which the
+// outline about any other centre is placed without computing a point: under continuous
+// input in New position mode only the centre changes. A pixel is c + round(p) exactly
+// when p's fraction is clear of a half; the points near a half are kept to be rounded
+// about each centre, since a tie goes to the even neighbour.
+struct OutlineShape {
+    OutlineSettings settings; // those it was computed for; the centre and canvas play no part
+    int reach = 0; // the mask covers [-reach, reach] in both directions
+    std::vector<uint8_t> mask; // (2 * reach + 1) squared
+    std::vector<CurveOffset> nearHalf;
+
+    // Whether the outline of these settings can be placed from this shape.
+    bool Fits(const OutlineSettings& s) const;
+};
+
+// The shape of a pixel-mode outline; nothing when abandoned, or for a wider pen.
+std::shared_ptr<const OutlineShape> ComputeOutlineShape(const OutlineSettings& settings,
+                                                         const std::function<bool()>& abandoned);
+// The outline of settings that the shape fits, the same as ComputeOutline's.
+CurveOutline PlaceOutline(const OutlineShape& shape, const OutlineSettings& settings);
+
 // Computes outlines in the background, one at a time, delivered on the thread that owns
 // this object. A new request does not abandon the one under way: under continuous input
 // each outline finished is shown while the newest settings are computed, and the last
@@ -77,11 +100,17 @@ Q_SIGNALS:
     void Ready(const CurveOutline& outline);
 
 private:
-    using Computation = Job<std::optional<CurveOutline>>;
+    struct Result {
+        std::optional<CurveOutline> outline;
+        std::shared_ptr<const OutlineShape> shape;
+    };
+    using Computation = Job<Result>;
     void StartPending();
-    void Finished(uint64_t generation, const std::optional<CurveOutline>& outline);
+    void Finished(uint64_t generation, const Result& result);
 
     std::unique_ptr<Computation> m_job;
+    // The last pixel-mode shape computed, for the next settings that differ only in centre.
+    std::shared_ptr<const OutlineShape> m_shape;
     std::optional<OutlineSettings> m_pending;
     bool m_startQueued = false;
     uint64_t m_requested = 0;

@@ -6,6 +6,7 @@
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/frmMain.h"
+#include "platform/FreeMemory.h"
 #include "platform/WindowOrder.h"
 
 #include <QApplication>
@@ -21,11 +22,24 @@
 
 namespace mdlConst {
 
+QIcon ProgramIcon()
+{
+    static const QIcon icon = [] {
+        QIcon i;
+        // The sizes a window's frame and task list take; the desktop's own theme has the larger.
+        for (const int size : {16, 32, 48})
+            i.addFile(QStringLiteral(":/icons/tesmar-gyrano-%1.png").arg(size), QSize(size, size));
+        return i;
+    }();
+    return icon;
+}
+
 void PrepareApplication()
 {
+    FreeMemory::ShareOneHeap();
     QApplication::setApplicationName(QStringLiteral("Tesmar Gyrano"));
     QApplication::setDesktopFileName(QStringLiteral("tesmar-gyrano"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano.svg")));
+    QApplication::setWindowIcon(ProgramIcon());
     PictureFile::PrepareDecoders();
     SetLayoutFont(LayoutFontPoints(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF()));
 }

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,10 @@ QString NoDisplayText();
 // of a display, on the standard output or error. Needs a QCoreApplication; returns the
 // exit status.
 int AnswerWithoutWindow(const CommandLine& line, bool displayReachable);
+
+// The program's icon at the sizes it is drawn in: decoded, never rendered, since a window
+// system that takes icons by size would render a scalable one at each size for each window.
+QIcon ProgramIcon();
 
 // Application-wide settings made before any window: fonts, the screen's twips per pixel
 // and the picture decoders' limits.

@@ -190,6 +190,8 @@ QByteArray EncodePngInBands(const QImage& image, const std::function<bool()>& st
         const int end = DeflateInPieces(z, raw, band.packed, lastBand ? Z_FINISH : Z_SYNC_FLUSH, stop);
         band.ok = end == (lastBand ? Z_STREAM_END : Z_OK) && z.avail_in == 0 && !stop();
         band.packed.resize(static_cast<qsizetype>(z.total_out));
+        // Room was made for the worst case; all bands are held until they are joined.
+        band.packed.squeeze();
         deflateEnd(&z);
         if (bandDone && band.ok)
             bandDone();

@@ -36,7 +36,10 @@ std::vector<PreparedTurn> PrepareTurns(const std::vector<TurnRef>& turns, Progre
         PreparedTurn& out = prepared[i];
         out.width = r.run.penMode ? turns[i].turn->width : 1;
         const qreal margin = out.width / 2 + 1;
+        // Each piece holds exactly its points: a list grown one point at a time holds up to
+        // twice as many, and the pieces of a large drawing are its largest allocation.
         QPolygonF points;
+        points.reserve(kPiecePoints);
         const auto close = [&] {
             const QRectF box = points.boundingRect().translated(0.5, 0.5);
             out.pieces.push_back({box.adjusted(-margin, -margin, margin, margin), points});
@@ -48,7 +51,10 @@ std::vector<PreparedTurn> PrepareTurns(const std::vector<TurnRef>& turns, Progre
                 points << QPointF(x, y);
             if (points.size() == kPiecePoints) {
                 close();
-                points = QPolygonF{points.constLast()};
+                const QPointF last = points.constLast();
+                points = QPolygonF();
+                points.reserve(kPiecePoints);
+                points << last;
             }
         });
         close();

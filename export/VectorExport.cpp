@@ -5,6 +5,7 @@
 #include "canvas/FileWrite.h"
 #include "export/ExportTurns.h"
 #include "export/PngBands.h"
+#include "platform/FreeMemory.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -125,6 +126,10 @@ bool Export(const VectorShadow& shadow, const Choice& choice, const QString& pat
         const qint64 turns = static_cast<qint64>(AllTurns(shadow).size());
         progress->Begin(choice.format == Format::Png ? turns + PngSteps(size.height() * choice.scale) : turns);
     }
+    // Declared first, so that it runs once the picture and the encoded file are gone.
+    struct MemoryBack {
+        ~MemoryBack() { FreeMemory::ReturnToSystem(); }
+    } memoryBack;
     QImage picture;
     if (choice.format == Format::Png) {
         // Drawn before the file is touched, so that a lack of memory leaves it alone.

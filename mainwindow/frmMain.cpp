@@ -6,6 +6,7 @@
 #include "canvas/PictureBox.h"
 #include "core/AppState.h"
 #include "core/DrawingChanges.h"
+#include "core/mdlConst.h"
 #include "dialogs/MeasurementUnits.h"
 #include "dialogs/frmColors.h"
 #include "mainwindow/ColorButton.h"
@@ -149,7 +150,7 @@ frmMain::frmMain()
     , m_PicBGrColor(QStringLiteral("PicBGrColor"), 2)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tesmar-gyrano.svg")));
+    setWindowIcon(mdlConst::ProgramIcon());
     BuildLayout();
     BuildMenus();
     BuildToolbar();

@@ -39,6 +39,10 @@ private Q_SLOTS:
     void abandonedBetweenTurns();
     void newestRequestIsTheOneDelivered();
     void continuousInputIsNeverStarved();
+    void placedOutlineIsTheComputedOne_data();
+    void placedOutlineIsTheComputedOne();
+    void pointerMotionPlacesExactOutlines();
+    void tiesRoundToEvenAboutEachCentre();
     void colourStandsApart_data();
     void colourStandsApart();
 };
@@ -136,6 +140,106 @@ void TestCurveOutline::continuousInputIsNeverStarved()
         QVERIFY(exact);
         QCOMPARE(o.origin, exact->origin);
         QCOMPARE(o.image, exact->image);
+    }
+}
+
+void TestCurveOutline::placedOutlineIsTheComputedOne_data()
+{
+    QTest::addColumn<int>("R");
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("d");
+    QTest::addColumn<float>("level");
+    QTest::newRow("largest run") << 149 << 80 << 30 << 1.0f;
+    QTest::newRow("negative r, coarse") << 120 << -45 << 60 << 8.0f;
+    QTest::newRow("r of 0 drawn as 10") << 90 << 0 << 5 << 2.0f;
+    QTest::newRow("d of 0") << 100 << 50 << 0 << 1.0f;
+}
+
+// Placed about every centre, including centres of both parities, on the canvas's edges,
+// half off it and wholly off it, the outline is the one computed there point by point.
+void TestCurveOutline::placedOutlineIsTheComputedOne()
+{
+    QFETCH(int, R);
+    QFETCH(int, r);
+    QFETCH(int, d);
+    QFETCH(float, level);
+    OutlineSettings s = Largest();
+    s.firstRadius = static_cast<int16_t>(R);
+    s.secondRadius = static_cast<int16_t>(r);
+    s.innerOffset = static_cast<int16_t>(d);
+    s.graphicLevel = level;
+    const auto shape = ComputeOutlineShape(s, {});
+    QVERIFY(shape);
+    const QPoint centres[] = {{400, 400}, {401, 400}, {400, 401}, {0, 0},     {799, 799},
+                              {-150, 400}, {400, 950}, {5000, 5000}, {-3, 797}, {123, 456}};
+    for (const QPoint c : centres) {
+        OutlineSettings at = s;
+        at.centreX = c.x();
+        at.centreY = c.y();
+        QVERIFY(shape->Fits(at));
+        const auto exact = ComputeOutline(at, {});
+        QVERIFY(exact);
+        const CurveOutline placed = PlaceOutline(*shape, at);
+        QCOMPARE(placed.settings, at);
+        QCOMPARE(placed.origin, exact->origin);
+        QCOMPARE(placed.image.isNull(), exact->image.isNull());
+        QCOMPARE(placed.image, exact->image);
+    }
+    // Another pen or another curve is computed afresh.
+    OutlineSettings pen = s;
+    pen.penWidth = 3;
+    QVERIFY(!shape->Fits(pen));
+    OutlineSettings other = s;
+    other.innerOffset = static_cast<int16_t>(d + 1);
+    QVERIFY(!shape->Fits(other));
+}
+
+// The pointer moved on and on in New position mode: each outline shown is that of a
+// centre passed through, placed exactly, and the last is that of the last centre.
+void TestCurveOutline::pointerMotionPlacesExactOutlines()
+{
+    OutlineComputer computer;
+    QList<CurveOutline> delivered;
+    connect(&computer, &OutlineComputer::Ready, this, [&](const CurveOutline& o) { delivered << o; });
+    QList<OutlineSettings> passed;
+    OutlineSettings s = Largest();
+    for (int step = 0; step < 80; ++step) {
+        s.centreX = 30 + 11 * step;
+        s.centreY = 400 + (step % 7) * 3 - step;
+        passed << s;
+        computer.Request(s);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!computer.Busy(), 60000);
+    QVERIFY(!delivered.isEmpty());
+    QCOMPARE(delivered.last().settings, passed.last());
+    for (const CurveOutline& o : delivered) {
+        QVERIFY(passed.contains(o.settings));
+        const auto exact = ComputeOutline(o.settings, {});
+        QVERIFY(exact);
+        QCOMPARE(o.origin, exact->origin);
+        QCOMPARE(o.image, exact->image);
+    }
+}
+
+// A point half a pixel right of the centre lands on the even pixel of each centre: not
+// one shifted copy of the pixel it lands on about another centre.
+void TestCurveOutline::tiesRoundToEvenAboutEachCentre()
+{
+    OutlineShape shape;
+    shape.settings = Largest();
+    shape.reach = 2;
+    shape.mask.assign(25, 0);
+    shape.nearHalf = {{0.5, 0.0}};
+    for (const int cx : {10, 11}) {
+        OutlineSettings at = Largest();
+        at.centreX = cx;
+        at.centreY = 10;
+        const CurveOutline placed = PlaceOutline(shape, at);
+        QCOMPARE(placed.origin, QPoint(cx - 2, 8));
+        const int inked = cx % 2 == 0 ? cx : cx + 1;
+        for (int x = 0; x < placed.image.width(); ++x)
+            QCOMPARE(qAlpha(placed.image.pixel(x, 2)) != 0, placed.origin.x() + x == inked);
     }
 }
 
