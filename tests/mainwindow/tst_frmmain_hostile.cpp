@@ -147,13 +147,6 @@ void TestMainHostile::startsWithinBounds()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
-#if defined(__SANITIZE_THREAD__)
-    // The file is read in the background, where the decoder helper is forked while the
-    // window paints and Qt starts its painting threads; ThreadSanitizer's runtime then
-    // breaks its own thread registry (a failed check, or a fault while it makes a
-    // thread). The bounds are figures of the plain and AddressSanitizer builds anyway.
-    QSKIP("ThreadSanitizer's runtime cannot follow a fork while another thread starts threads.");
-#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
