@@ -396,11 +396,13 @@ void SettleOutline(frmMain& f)
 }
 
 // A cleared canvas, and the pause a user leaves before Start: long enough for the
-// outline the last run left to be computed.
+// outline the last run left to be computed, and the canvas to be copied ahead.
 void ClearAndPause(frmMain& f)
 {
     f.cmdClear_Click();
     SettleOutline(f);
+    while (!f.CanvasCopiedAhead())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 // The largest run as the user starts it, on a cleared canvas each time.

@@ -30,8 +30,9 @@ void frmMain::ConnectRecovery()
 
 void frmMain::DrawingChanged()
 {
-    // The canvas is not copied ahead here: the surfaces write some pixels in place, which
-    // would race the copy and leave it stale.
+    // Not during a run, which writes the canvas in place: its next turn would copy it.
+    if (!m_runDrawing)
+        m_copyAhead.Start(m_Pic1.PersistentImage());
     if ((Recovery().Active() || Recovery().StartFailed()) && m_recoveryWrite != nullptr)
         m_recoveryWrite->start();
 }

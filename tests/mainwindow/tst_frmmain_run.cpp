@@ -231,8 +231,6 @@ void TestMainRun::runCopiesNoCanvas_data()
 // snapshot still holds the canvas as it was before the run.
 void TestMainRun::runCopiesNoCanvas()
 {
-    QSKIP("The canvas is not copied ahead for now: a surface written in place while the copy "
-          "reads it would race the copy, and the copy would then be stale.");
     QFETCH(bool, picture);
     frmMain& f = fixture.StartUp();
     MainWindowFixture::QuickSettings(f);
