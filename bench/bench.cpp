@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -401,7 +402,9 @@ void ClearAndPause(frmMain& f)
 {
     f.cmdClear_Click();
     SettleOutline(f);
-    while (!f.CanvasCopiedAhead())
+    // A canvas that cannot be copied is never ready: the pause then ends after a second.
+    const QDeadlineTimer enough(1000);
+    while (!f.CanvasCopiedAhead() && !enough.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
