@@ -42,7 +42,7 @@ void ImageCopyAhead::Stop()
 
 void ImageCopyAhead::Start(const QImage& source)
 {
-    if (!m_source.isNull() && m_source.constBits() == source.constBits() && m_source.size() == source.size())
+    if (Of(source))
         return;
     Stop();
     if (source.isNull() || source.sizeInBytes() <= 0)
@@ -78,14 +78,14 @@ void ImageCopyAhead::Start(const QImage& source)
     });
 }
 
-bool ImageCopyAhead::Ready() const
+bool ImageCopyAhead::Ready(const QImage& current) const
 {
-    return m_made || (m_job && m_job->Finished());
+    return Of(current) && (m_made || (m_job && m_job->Finished()));
 }
 
 QImage ImageCopyAhead::Take(const QImage& current)
 {
-    if (m_source.isNull() || m_source.constBits() != current.constBits() || m_source.size() != current.size())
+    if (!Of(current))
         return QImage();
     Settle();
     QImage made = m_made ? std::exchange(m_target, QImage()) : QImage();

@@ -29,8 +29,8 @@ public:
 
     // Starts copying source, unless the copy under way or made is already of its buffer.
     void Start(const QImage& source);
-    // Whether a copy has been started and is finished.
-    bool Ready() const;
+    // Whether the copy of current's buffer is made.
+    bool Ready(const QImage& current) const;
     // The copy of current's buffer, waiting for a copy under way to finish; a null image
     // when there is none or current has moved on. The copy is no longer this one's.
     QImage Take(const QImage& current);
@@ -48,6 +48,11 @@ public:
     static void StopReading(const uchar* bits);
 
 private:
+    // Whether the copy under way or made is of image's buffer.
+    bool Of(const QImage& image) const
+    {
+        return !m_source.isNull() && m_source.constBits() == image.constBits() && m_source.size() == image.size();
+    }
     // Waits for the job; keeps its target as the copy made when it ran to the end.
     void Settle();
 

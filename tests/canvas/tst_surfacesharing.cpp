@@ -160,7 +160,7 @@ void TestSurfaceSharing::copyAheadHoldsTheCanvas()
     ImageCopyAhead ahead;
     ahead.Start(s.PersistentImage());
     if (finished)
-        QTRY_VERIFY(ahead.Ready());
+        QTRY_VERIFY(ahead.Ready(s.PersistentImage()));
     if (step < 0)
         s.SetPixelV(7, 5, kGreen);
     else
