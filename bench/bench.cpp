@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -396,11 +397,15 @@ void SettleOutline(frmMain& f)
 }
 
 // A cleared canvas, and the pause a user leaves before Start: long enough for the
-// outline the last run left to be computed.
+// outline the last run left to be computed, and the canvas to be copied ahead.
 void ClearAndPause(frmMain& f)
 {
     f.cmdClear_Click();
     SettleOutline(f);
+    // A canvas that cannot be copied is never ready: the pause then ends after a second.
+    const QDeadlineTimer enough(1000);
+    while (!f.CanvasCopiedAhead() && !enough.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 // The largest run as the user starts it, on a cleared canvas each time.

@@ -2,93 +2,111 @@
 // Copyright The Tesmar Gyrano authors
 #include "canvas/ImageCopyAhead.h"
 
-#include "platform/Logging.h"
-
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 namespace {
 
-// Copies source into into, whose pages are already there, when their layouts agree.
-QImage CopyInto(const QImage& source, QImage into)
-{
-    if (into.size() != source.size() || into.format() != source.format() || into.bytesPerLine() != source.bytesPerLine()
-        || !into.isDetached())
-        return source.copy();
-    std::memcpy(into.bits(), source.constBits(), static_cast<size_t>(source.sizeInBytes()));
-    return into;
-}
+// Rows copied between two looks at Cancel: a stop waits for at most this much.
+constexpr int kRowsAtOnce = 64;
 
 } // namespace
 
 ImageCopyAhead::~ImageCopyAhead()
 {
-    if (m_copy.valid())
-        m_copy.wait();
+    Drop();
 }
 
 void ImageCopyAhead::Settle()
 {
-    if (!m_copy.valid())
+    if (!m_job)
         return;
-    m_made = m_copy.get();
+    m_made = m_job->Result();
+    m_job.reset();
+}
+
+void ImageCopyAhead::Stop()
+{
+    if (m_job)
+        m_job->Cancel();
+    Settle();
+    m_made = false;
+    if (s_owner == this) {
+        s_owner = nullptr;
+        s_reading.store(nullptr, std::memory_order_relaxed);
+    }
+    m_source = QImage();
+    Recycle(std::exchange(m_target, QImage()));
 }
 
 void ImageCopyAhead::Start(const QImage& source)
 {
-    if (!m_source.isNull() && m_source.constBits() == source.constBits() && m_source.size() == source.size())
+    if (Of(source))
         return;
-    Settle();
-    // A copy of a buffer gone is the spare buffer of the next.
-    if (!m_made.isNull()) {
-        Recycle(std::move(m_made));
-        m_made = QImage();
-    }
+    Stop();
+    if (source.isNull() || source.sizeInBytes() <= 0)
+        return;
+    // Another window's copy of the same buffer would be stopped by nobody.
+    if (s_owner != nullptr && s_owner != this)
+        s_owner->Stop();
+    // The target is allocated here rather than on the job's thread, whose allocator would
+    // keep it apart from the canvases' memory; a recycled one has its pages already.
+    QImage target = std::exchange(m_spare, QImage());
+    if (target.size() != source.size() || target.format() != source.format()
+        || target.bytesPerLine() != source.bytesPerLine())
+        target = QImage(source.size(), source.format());
+    if (target.isNull() || target.bytesPerLine() != source.bytesPerLine())
+        return;
     m_source = source;
-    if (source.isNull())
-        return;
-    // A new buffer is allocated here rather than on the copying thread, whose allocator
-    // would keep it apart from the canvases' memory; its pages are touched only there.
-    QImage into = std::exchange(m_spare, QImage());
-    if (into.size() != source.size() || into.format() != source.format())
-        into = QImage(source.size(), source.format());
-    try {
-        m_copy = std::async(std::launch::async, CopyInto, source, std::move(into));
-    } catch (const std::system_error& e) {
-        // No thread: the next run copies the canvas itself, as it would without this.
-        qCWarning(lcPictures) << "No thread to copy the canvas ahead:" << e.what();
-        m_source = QImage();
-    }
+    m_target = std::move(target);
+    s_owner = this;
+    s_reading.store(m_source.constBits(), std::memory_order_relaxed);
+    // Both pointers are taken here: the job never touches a QImage.
+    const uchar* from = m_source.constBits();
+    uchar* into = m_target.bits();
+    const auto rowBytes = static_cast<size_t>(m_source.bytesPerLine());
+    const int rows = m_source.height();
+    m_job = std::make_unique<Job<bool>>([from, into, rowBytes, rows](JobProgress& progress) {
+        for (int y = 0; y < rows; y += kRowsAtOnce) {
+            if (progress.Cancelled())
+                return false;
+            const int n = std::min(kRowsAtOnce, rows - y);
+            std::memcpy(into + y * rowBytes, from + y * rowBytes, n * rowBytes);
+        }
+        return true;
+    });
 }
 
-bool ImageCopyAhead::Ready() const
+bool ImageCopyAhead::Ready(const QImage& current) const
 {
-    return !m_made.isNull()
-           || (m_copy.valid() && m_copy.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    return Of(current) && (m_made || (m_job && m_job->Finished()));
 }
 
 QImage ImageCopyAhead::Take(const QImage& current)
 {
-    if (m_source.isNull() || m_source.constBits() != current.constBits() || m_source.size() != current.size()
-        || !Ready())
+    if (!Of(current))
         return QImage();
     Settle();
-    m_source = QImage();
-    return std::exchange(m_made, QImage());
+    QImage made = m_made ? std::exchange(m_target, QImage()) : QImage();
+    Stop();
+    return made;
 }
 
 void ImageCopyAhead::Recycle(QImage buffer)
 {
-    if (buffer.isDetached())
+    if (!buffer.isNull() && buffer.isDetached())
         m_spare = std::move(buffer);
 }
 
 void ImageCopyAhead::Drop()
 {
-    Settle();
-    m_source = QImage();
-    m_made = QImage();
+    Stop();
     m_spare = QImage();
+}
+
+void ImageCopyAhead::StopReading(const uchar* bits)
+{
+    if (s_owner != nullptr && Reads(bits))
+        s_owner->Stop();
 }

@@ -2,6 +2,7 @@
 // Copyright The Tesmar Gyrano authors
 #pragma once
 
+#include "canvas/ImageCopyAhead.h"
 #include "canvas/PenDot.h"
 #include "platform/OleColor.h"
 
@@ -147,6 +148,9 @@ public:
         if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(m_width)
             || static_cast<uint32_t>(y) >= static_cast<uint32_t>(m_height))
             return;
+        // A caller that made this buffer its own before a copy of it began may still store here.
+        if (ImageCopyAhead::Reads(m_bits))
+            ImageCopyAhead::StopReading(m_bits);
         reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride)[x] = OleToRgb(colour);
         MarkDirty(x, y, x, y);
     }

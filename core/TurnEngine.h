@@ -35,28 +35,39 @@ public:
     template <typename Visit>
     void ForEachPoint(int16_t turn, Visit&& visit, bool vectorExact = true)
     {
+        ForEachBlock(
+            turn,
+            [&visit](const CurveOffset* first, size_t count) {
+                for (size_t k = 0; k < count; ++k)
+                    visit(first[k]);
+            },
+            vectorExact);
+    }
+
+    // As ForEachPoint, handing block(const CurveOffset* first, size_t count) all of turn i's
+    // points at once, in plotting order, for a consumer whose loop keeps its state in registers.
+    template <typename Block>
+    void ForEachBlock(int16_t turn, Block&& block, bool vectorExact = true)
+    {
         if (m_ahead) {
             const TurnPoints offsets = m_ahead->Acquire(turn);
             if (m_vector && !vectorExact) {
                 ComputeTurnOffsets(m_plain, turn, m_own);
-                VisitAll(m_own, visit);
+                VectorUnit::ClearUpperState();
+                block(m_own.data(), m_own.size());
             } else {
-                VisitAll(offsets, visit);
+                VectorUnit::ClearUpperState();
+                block(offsets.first, offsets.count);
             }
             m_ahead->Release(turn);
             return;
         }
-        if (m_vector && vectorExact) {
+        if (m_vector && vectorExact)
             ComputeVectorTurn(turn);
-            VisitAll(m_own, visit);
-            return;
-        }
-        // Locals, so that what CurvePoint derives from them alone stays in registers.
-        const int16_t R = m_inputs.R;
-        const int16_t r = m_inputs.r;
-        const float d = m_inputs.d;
+        else
+            ComputeTurnOffsets(m_plain, turn, m_own);
         VectorUnit::ClearUpperState();
-        ForEachTurnParameter(turn, m_inputs.step, [&](double t) { visit(CurvePoint(t, R, r, d)); });
+        block(m_own.data(), m_own.size());
     }
 
     // Whether the turns may come from the vector functions at all.
@@ -66,13 +77,6 @@ public:
     void Stop() { m_ahead.reset(); }
 
 private:
-    template <typename Offsets, typename Visit>
-    static void VisitAll(const Offsets& offsets, Visit& visit)
-    {
-        VectorUnit::ClearUpperState();
-        for (const CurveOffset& p : offsets)
-            visit(p);
-    }
     void ComputeVectorTurn(int16_t turn);
 
     const TurnInputs m_inputs;

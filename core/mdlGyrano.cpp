@@ -122,37 +122,28 @@ public:
         }
     }
 
-    // Plots every point that points hands to its visitor. The state of the common case
-    // lives in locals here, in registers rather than reloaded after every pixel store.
-    template <typename Points>
-    void PlotAll(Points&& points)
+    // Plots every point of the turn: blocks(block) hands block(first, count) its offsets.
+    template <typename Blocks>
+    void PlotAll(Blocks&& blocks)
     {
         if constexpr (mode == Mode::Pixels) {
             if (m_alike) {
-                const ApplicationState& app = m_app;
-                const PictureSurface::DirectPixels a = m_a;
-                const PictureSurface::DirectPixels b = m_b;
-                const QRgb rgb = m_rgb;
-                const auto width = static_cast<uint32_t>(a.width);
-                const auto height = static_cast<uint32_t>(a.height);
-                const bool shared = a.bits == b.bits;
-                DrawnArea area = m_area;
-                points([&](const CurveOffset& p) {
-                    // The centre is read for every point, as in operator().
-                    const int32_t px = RoundToPixel(app.CenterX + p.x);
-                    const int32_t py = RoundToPixel(app.CenterY + p.y);
-                    if (static_cast<uint32_t>(px) >= width || static_cast<uint32_t>(py) >= height)
-                        return;
-                    Row(a, py)[px] = rgb;
-                    if (!shared)
-                        Row(b, py)[px] = rgb;
-                    area.Add(px, py, px, py);
+                // Within a turn nothing moves the centre: it is read once for all its points.
+                const double cx = m_app.CenterX;
+                const double cy = m_app.CenterY;
+                blocks([&](const CurveOffset* first, size_t count) {
+                    if (m_a.bits == m_b.bits)
+                        PlotAlike<true>(first, count, cx, cy);
+                    else
+                        PlotAlike<false>(first, count, cx, cy);
                 });
-                m_area = area;
                 return;
             }
         }
-        points([this](const CurveOffset& p) { (*this)(p); });
+        blocks([this](const CurveOffset* first, size_t count) {
+            for (size_t k = 0; k < count; ++k)
+                (*this)(first[k]);
+        });
     }
 
     // Marks what the turn set, before the surfaces are refreshed.
@@ -166,6 +157,39 @@ private:
     static QRgb* Row(const PictureSurface::DirectPixels& s, int y)
     {
         return reinterpret_cast<QRgb*>(s.bits + static_cast<qsizetype>(y) * s.stride);
+    }
+
+    // The common case of a pixel run: both surfaces alike, one test and one area for both,
+    // and the loop's state in locals, kept in registers rather than reloaded after each
+    // store. shared: both show the one buffer, which takes one store.
+    template <bool shared>
+    void PlotAlike(const CurveOffset* first, size_t count, double cx, double cy)
+    {
+        uchar* const bitsA = m_a.bits;
+        uchar* const bitsB = m_b.bits;
+        const qsizetype strideA = m_a.stride;
+        const qsizetype strideB = m_b.stride;
+        const auto width = static_cast<uint32_t>(m_a.width);
+        const auto height = static_cast<uint32_t>(m_a.height);
+        const QRgb rgb = m_rgb;
+        int left = m_area.left;
+        int top = m_area.top;
+        int right = m_area.right;
+        int bottom = m_area.bottom;
+        for (size_t k = 0; k < count; ++k) {
+            const int32_t px = RoundToPixel(cx + first[k].x);
+            const int32_t py = RoundToPixel(cy + first[k].y);
+            if (static_cast<uint32_t>(px) >= width || static_cast<uint32_t>(py) >= height)
+                continue;
+            reinterpret_cast<QRgb*>(bitsA + static_cast<qsizetype>(py) * strideA)[px] = rgb;
+            if constexpr (!shared)
+                reinterpret_cast<QRgb*>(bitsB + static_cast<qsizetype>(py) * strideB)[px] = rgb;
+            left = std::min(left, px);
+            top = std::min(top, py);
+            right = std::max(right, px);
+            bottom = std::max(bottom, py);
+        }
+        m_area = {left, top, right, bottom};
     }
 
     // The dot PSet fills, on both surfaces at once, clipped as it clips.
@@ -254,7 +278,7 @@ void DrawCurve(DrawingHost& host)
         const bool exact = mode == Mode::Pixels
                            || (pic.DotCentresInPixels() && pic1.DotCentresInPixels()
                                && PixelOffsets::CoversFloatCentre(app.CenterX, app.CenterY, fixed.R, fixed.r, fixed.d));
-        plot.PlotAll([&](auto&& visit) { source.ForEachPoint(i, visit, exact); });
+        plot.PlotAll([&](auto&& block) { source.ForEachBlock(i, block, exact); });
         plot.Finish();
         host.TurnDrawn(i, app.CenterX, app.CenterY, pic1.DrawWidth());
         pic.Refresh();

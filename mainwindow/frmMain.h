@@ -88,7 +88,7 @@ public:
     // Undo and redo. A snapshot is Pic1's image, then its background colour.
     void TakeSnapshot(PictureSurface& into);
     // Whether the canvas has been copied ahead for the next run's Undo snapshot.
-    bool CanvasCopiedAhead() const { return m_copyAhead.Ready(); }
+    bool CanvasCopiedAhead() const { return m_copyAhead.Ready(m_Pic1.PersistentImage()); }
     void EnUndo(bool enabled);
     void EnRedo(bool enabled);
     void mnuEditUndo_Click();

@@ -32,8 +32,12 @@ void frmMain::ConnectRecovery()
 
 void frmMain::DrawingChanged()
 {
-    // The canvas is not copied ahead here: the surfaces write some pixels in place, which
-    // would race the copy and leave it stale.
+    // Once the burst of changes is over and the event loop is back, so that only the canvas
+    // as it ends up is copied; not during a run, which writes the canvas in place.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_runDrawing)
+            m_copyAhead.Start(m_Pic1.PersistentImage());
+    });
     if ((Recovery().Active() || Recovery().StartFailed()) && m_recoveryWrite != nullptr)
         m_recoveryWrite->start();
 }

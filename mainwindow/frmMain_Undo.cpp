@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 void frmMain::EnUndo(bool enabled)
 {
@@ -42,11 +43,29 @@ void frmMain::TakeSnapshot(PictureSurface& into)
         EnRedo(false);
 }
 
-// The snapshot before a run. The canvas is not copied ahead, so nothing is swapped in:
-// holding the last snapshot's buffer as a spare would only keep a canvas alive.
+// Where the canvas was copied ahead, the snapshot keeps the canvas's own buffer and the
+// canvas goes on in the copy: neither is copied during the click or the run. The buffer
+// the snapshot lets go of is what the next copy is made into.
 void frmMain::TakeRunSnapshot()
 {
+    // A rebuild still under way lands first: a copy made ahead is of the canvas before it.
+    FinishRebuild();
+    // The steps of one Draw all keep the snapshot before the first: nothing to swap, and
+    // the copy's hold on the canvas would only make the run copy it.
+    if (m_keepSnapshot) {
+        m_copyAhead.Stop();
+        TakeSnapshot(m_Picture1);
+        return;
+    }
+    const QImage ahead = m_copyAhead.Take(m_Pic1.PersistentImage());
+    QImage previous = m_Picture1.Picture();
     TakeSnapshot(m_Picture1);
+    if (!ahead.isNull()) {
+        if (m_Pic.PersistentImage().constBits() == m_Pic1.PersistentImage().constBits())
+            m_Pic.ReplaceWithEqual(ahead);
+        m_Pic1.ReplaceWithEqual(ahead);
+    }
+    m_copyAhead.Recycle(std::move(previous));
 }
 
 void frmMain::SnapshotBeforeCrop(const QSize& inner)

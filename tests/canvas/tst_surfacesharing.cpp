@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Copyright The Tesmar Gyrano authors
+#include "canvas/ImageCopyAhead.h"
 #include "canvas/PictureSurface.h"
 
 #include <QGuiApplication>
@@ -31,6 +32,15 @@ void DirectWrite(PictureSurface& s)
 {
     s.PrepareDirectWrite();
     s.SetPixelV(1, 1, kRed);
+}
+
+// A white drawing area of w x h pixels with one red pixel, its buffer the surface's own.
+void Blank(PictureSurface& s, int w, int h)
+{
+    s.SetScaleMode(PictureSurface::kScalePixels);
+    s.SetGeometryPixels(QRect(0, 0, w, h));
+    s.SetBackColor(0xFFFFFF);
+    DirectWrite(s);
 }
 
 const Step kSteps[] = {
@@ -73,6 +83,8 @@ private Q_SLOTS:
     void copiesKeepTheirPixels_data();
     void copiesKeepTheirPixels();
     void copyShares();
+    void copyAheadHoldsTheCanvas_data();
+    void copyAheadHoldsTheCanvas();
 };
 
 void TestSurfaceSharing::copiesKeepTheirPixels_data()
@@ -90,19 +102,13 @@ void TestSurfaceSharing::copiesKeepTheirPixels()
     QFETCH(int, step);
     QFETCH(bool, persistentView);
     PictureSurface s(QStringLiteral("Pic1"), 2);
-    s.SetScaleMode(PictureSurface::kScalePixels);
-    s.SetGeometryPixels(QRect(0, 0, 14, 12));
-    s.SetBackColor(0xFFFFFF);
-    DirectWrite(s);
+    Blank(s, 14, 12);
     const QImage copy = persistentView ? QImage(s.PersistentImage()) : s.Image();
     const QImage expected = copy.copy();
 
     // What the same step gives on a surface that shares with nothing.
     PictureSurface alone(QStringLiteral("alone"), 2);
-    alone.SetScaleMode(PictureSurface::kScalePixels);
-    alone.SetGeometryPixels(QRect(0, 0, 14, 12));
-    alone.SetBackColor(0xFFFFFF);
-    DirectWrite(alone);
+    Blank(alone, 14, 12);
     kSteps[step].write(alone);
 
     kSteps[step].write(s);
@@ -129,6 +135,43 @@ void TestSurfaceSharing::copyShares()
     DirectWrite(s);
     QVERIFY(s.PersistentImage().constBits() != copy.constBits());
     QCOMPARE(snapshot.PersistentImage(), copy);
+}
+
+void TestSurfaceSharing::copyAheadHoldsTheCanvas_data()
+{
+    QTest::addColumn<int>("step"); // -1: a store into a buffer made the surface's own before the copy began
+    QTest::addColumn<bool>("finished"); // the copy has been made before the write
+    for (bool finished : {false, true}) {
+        const char* when = finished ? "made" : "under way";
+        QTest::addRow("copy %s, stored in place", when) << -1 << finished;
+        for (int i = 0; i < int(std::size(kSteps)); ++i)
+            QTest::addRow("copy %s, %s", when, kSteps[i].name) << i << finished;
+    }
+}
+
+// Whatever is written while a copy is made ahead, a copy handed out holds the canvas as
+// it is then; ThreadSanitizer sees whether a store races the copy.
+void TestSurfaceSharing::copyAheadHoldsTheCanvas()
+{
+    QFETCH(int, step);
+    QFETCH(bool, finished);
+    PictureSurface s(QStringLiteral("Pic1"), 2);
+    Blank(s, 404, 302);
+    ImageCopyAhead ahead;
+    ahead.Start(s.PersistentImage());
+    if (finished)
+        QTRY_VERIFY(ahead.Ready(s.PersistentImage()));
+    if (step < 0)
+        s.SetPixelV(7, 5, kGreen);
+    else
+        kSteps[step].write(s);
+    const QImage copy = ahead.Take(s.PersistentImage());
+    if (step < 0)
+        QVERIFY(copy.isNull());
+    if (!copy.isNull()) {
+        QCOMPARE(copy, s.PersistentImage());
+        QVERIFY(copy.constBits() != s.PersistentImage().constBits());
+    }
 }
 
 QTEST_MAIN(TestSurfaceSharing)

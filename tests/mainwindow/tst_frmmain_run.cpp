@@ -67,6 +67,7 @@ private Q_SLOTS:
     void clearEmptiesCanvasAndHistory();
     void runCopiesNoCanvas_data();
     void runCopiesNoCanvas();
+    void storeAfterCopyAheadStays();
     void historyKeepsEveryRun();
     void recordKeepsWhatTheControlsShow();
     void centreMovedDuringRunIsRecorded();
@@ -231,8 +232,6 @@ void TestMainRun::runCopiesNoCanvas_data()
 // snapshot still holds the canvas as it was before the run.
 void TestMainRun::runCopiesNoCanvas()
 {
-    QSKIP("The canvas is not copied ahead for now: a surface written in place while the copy "
-          "reads it would race the copy, and the copy would then be stale.");
     QFETCH(bool, picture);
     frmMain& f = fixture.StartUp();
     MainWindowFixture::QuickSettings(f);
@@ -256,6 +255,24 @@ void TestMainRun::runCopiesNoCanvas()
     f.mnuEditUndo->trigger();
     QCOMPARE(f.Pic1().PersistentImage(), before);
     QCOMPARE(f.Pic().PersistentImage(), before);
+}
+
+// A pixel stored into the canvas after it was copied ahead is in the next run's snapshot
+// and canvas: the stale copy is not swapped in.
+void TestMainRun::storeAfterCopyAheadStays()
+{
+    frmMain& f = fixture.StartUp();
+    MainWindowFixture::QuickSettings(f);
+    QTest::mouseClick(f.cmdClear, Qt::LeftButton);
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QTRY_VERIFY(f.CanvasCopiedAhead());
+    f.Pic1().SetPixelV(3, 3, 0x00FF00);
+    QVERIFY(!f.CanvasCopiedAhead());
+    const QImage before = f.Pic1().PersistentImage().copy();
+    QCOMPARE(before.pixel(3, 3), qRgb(0, 255, 0));
+    QTest::mouseClick(f.cmdStart, Qt::LeftButton);
+    QCOMPARE(f.Picture1().Picture(), before);
+    QCOMPARE(f.Pic1().PersistentImage().pixel(3, 3), qRgb(0, 255, 0));
 }
 
 void TestMainRun::clearEmptiesCanvasAndHistory()
