@@ -522,18 +522,19 @@ std::unique_ptr<Helper> takeWaiting()
     return std::move(helpers().waiting);
 }
 
-// Keeps one helper started for the next decode. It is started from the interface thread,
-// whatever thread asks: a helper ends with the thread that started it (its death signal
-// is tied to that thread), and the threads of jobs end.
+// Keeps one helper started for the next decode. It is started from the interface thread
+// only: a helper ends with the thread that started it (its death signal is tied to that
+// thread), and the threads of jobs end.
 void startAhead(const QString& program)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return; // no thread known to outlive a helper started here
-    if (QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [program] { startAhead(program); }, Qt::QueuedConnection);
+    // A decode on a job's thread leaves the next start to the window, which asks for one
+    // when a picture may be loaded; a call posted from here would hand its captures over
+    // through the event queue, an order that ThreadSanitizer cannot see.
+    if (QThread::currentThread() != app->thread())
         return;
-    }
     Helpers& h = helpers();
     const std::lock_guard<std::mutex> lock(h.mutex);
     if (h.waiting || program != helperPathLocked())

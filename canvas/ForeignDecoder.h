@@ -57,7 +57,8 @@ QString HelperPath();
 // helper started ahead.
 void SetHelperPath(const QString& path);
 // Starts a helper ahead unless one waits already, for a decode soon to come (the Load
-// dialog is open, say); each decode starts the next by itself. From any thread.
+// dialog is open, say); each decode on the interface thread starts the next by itself.
+// Called from another thread it does nothing.
 void StartAhead();
 // The process id of the helper started ahead, 0 when there is none.
 qint64 WaitingHelper();

@@ -5,6 +5,8 @@
 // applied in one step once it is there.
 #include "mainwindow/frmMain.h"
 
+#include "canvas/ForeignDecoder.h"
+
 #include "core/AppState.h"
 #include "core/DrawingChanges.h"
 #include "document/DocumentFile.h"
@@ -67,6 +69,8 @@ void frmMain::mnuLoad_Click()
 {
     if (FileJobRunning() || !SavePrompt())
         return;
+    // Ready by the time a picture is chosen, so that its decode does not wait for a start.
+    ForeignDecoder::StartAhead();
     CommonDialog& dialog = CommonDialog1();
     dialog.CancelError = true;
     dialog.DialogTitle = QStringLiteral("Load picture...");

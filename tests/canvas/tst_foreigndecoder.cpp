@@ -385,8 +385,7 @@ void TestForeignDecoder::helperStartedAheadIsUsedThenEnded()
 }
 
 // Decodes on threads other than the interface thread, two at a time, give what they give
-// on it; the helper started ahead for them is started on the interface thread, whose
-// end is the only one it is tied to.
+// on it; they start no helper ahead, which would end with their threads.
 void TestForeignDecoder::decodesOnOtherThreadsAtOnce()
 {
     ForeignDecoder::EndWaitingHelper();
@@ -411,7 +410,7 @@ void TestForeignDecoder::decodesOnOtherThreadsAtOnce()
         }
     }
     QCOMPARE(same.load(), kThreads * kEach);
-    QTRY_VERIFY_WITH_TIMEOUT(ForeignDecoder::WaitingHelper() != 0, 60000);
+    QCOMPARE(ForeignDecoder::WaitingHelper(), 0);
     QCOMPARE(ForeignDecoder::Decode(png, nullptr, nullptr, ForeignDecoder::Kind::Raster), picture);
 }
 
